@@ -1,0 +1,33 @@
+// The calculator: the table of preferred values, the application's state,
+// the searches, the entry of a current, the report and the explanation.
+#pragma once
+
+#include <stdint.h>
+
+enum { CALC_TABLE_SIZE = 144, CALC_ARRAY_SIZE = 10 };
+
+// The application's one record.  The initial values are the ones the
+// driver relies on at start-up.
+struct SelectionRecord {
+    int32_t series_step = 1;                  // 1: E24, 2: E12, 3 or more: ten-resistor array
+    int32_t index_floor = 0;                  // highest table index the pair search does not visit
+    double value_table[CALC_TABLE_SIZE] = {}; // ohms, each 1e-9 above its nominal value
+    double wanted_ma = 0.0;                   // the entered current
+    double actual_ma = 0.0;                   // stored form of the best current found
+    int32_t pair_index[2] = {0, 0};           // element 0 never the larger resistance
+    int32_t array_index[CALC_ARRAY_SIZE] = {};
+};
+
+extern SelectionRecord SelectionState;
+
+void calc_build_table(void);
+void calc_pair_search(void);
+void calc_array_search(void);
+void calc_read_current(void);
+void calc_report(void);
+void calc_format_ohms(char *text);
+void calc_explain(void);
+
+// The program driver: what main runs between the platform's start-up and
+// shutdown.  Always returns 0.
+int calc_main(int argc, char **argv);

@@ -1,0 +1,80 @@
+// The program driver: console set-up, the table, the command line, then
+// either the explanation screen or the usage banner and the prompt loop.
+#include "app/calc.h"
+#include "console/con.h"
+#include "text/txt.h"
+
+enum { CALC_COLOUR_SWITCH = 2, CALC_COLOUR_TEXT = 7, CALC_COLOUR_TITLE = 15 };
+
+// A help switch: exactly "/?" or "-?", or "help" (lower case) found by the
+// single-pass search within the first six characters.
+static int calc_is_help(const char *arg)
+{
+    return txt_compare(arg, 3, "/?") == 0 || txt_compare(arg, 3, "-?") == 0 || txt_find(arg, 6, "help") != 0;
+}
+
+// One switch, in either of its two exact forms; the bound takes in the
+// terminator, so only the whole argument matches.
+static int calc_is_switch(const char *arg, const char *upper, const char *lower)
+{
+    return txt_compare(arg, 4, upper) == 0 || txt_compare(arg, 4, lower) == 0;
+}
+
+static void calc_write_banner(void)
+{
+    con_write("\n  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338\n",
+              CALC_COLOUR_TITLE);
+    con_write("\n  The default output is for a PARALLEL network. Use negative input for SERIES.\n",
+              CALC_COLOUR_TEXT);
+    con_write("\n  Commandline switches:   (Not case sensitive.)\n", CALC_COLOUR_TEXT);
+    con_write("\n    /? ", CALC_COLOUR_SWITCH);
+    con_write("   Detailed explanation. (If this switch is used, others are ignored.)", CALC_COLOUR_TEXT);
+    con_write("\n    1R+", CALC_COLOUR_SWITCH);
+    con_write("   Disable resistors below 1 ohm. (Inaccurate for current above 1.5A.)", CALC_COLOUR_TEXT);
+    con_write("\n    E12", CALC_COLOUR_SWITCH);
+    con_write("   Use E12 series, not E24. (Trades accuracy for easier availability.)", CALC_COLOUR_TEXT);
+    con_write("\n    A10", CALC_COLOUR_SWITCH);
+    con_write("   Ten parallel 0.6W metal film resistors. (Overrides range switches.)", CALC_COLOUR_TEXT);
+}
+
+int calc_main(int argc, char **argv)
+{
+    con_init();
+    ConsoleState.fill_colour = CALC_COLOUR_TEXT;
+    con_clear();
+    calc_build_table();
+
+    for (int i = argc - 1; i >= 0; --i) {
+        if (calc_is_help(argv[i])) {
+            calc_explain();
+            return 0;
+        }
+    }
+    for (int i = argc - 1; i >= 0; --i)
+        if (calc_is_switch(argv[i], "1R+", "1r+"))
+            SelectionState.index_floor = 23;
+    for (int i = argc - 1; i >= 0; --i)
+        if (calc_is_switch(argv[i], "E12", "e12"))
+            SelectionState.series_step = 2;
+    for (int i = argc - 1; i >= 0; --i)
+        if (calc_is_switch(argv[i], "A10", "a10"))
+            SelectionState.series_step = 3;
+
+    calc_write_banner();
+
+    for (;;) {
+        SelectionState.actual_ma = 0.0;
+        SelectionState.wanted_ma = 0.0;
+        con_write("\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ", CALC_COLOUR_TEXT);
+        calc_read_current();
+        if (SelectionState.wanted_ma == 0.0) {
+            con_write("\n  Program halted by user input.\n\n", CALC_COLOUR_TEXT);
+            return 0;
+        }
+        if (SelectionState.series_step > 2)
+            calc_array_search();
+        else
+            calc_pair_search();
+        calc_report();
+    }
+}

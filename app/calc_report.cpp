@@ -1,0 +1,142 @@
+// The answer to one request: the wanted and the achieved current, then the
+// pair's values, powers and network, or the ten values of the array.
+// Labels and remarks in light grey, figures in bright white.
+#include "app/calc.h"
+#include "console/con.h"
+#include "platform/platform.h"
+
+enum { CALC_TEXT_SIZE = 16 };
+enum { CALC_GREY = 7, CALC_WHITE = 15 };
+
+// Every figure is formatted into one of these before it is written.
+static char report_line[CALC_TEXT_SIZE];
+static char value_text_a[CALC_TEXT_SIZE];
+static char value_text_b[CALC_TEXT_SIZE];
+static char array_text[CALC_ARRAY_SIZE][CALC_TEXT_SIZE];
+
+// (1.25 V)^2, for the power of a resistor that has the full 1.25 V across it.
+static const double calc_volts_squared = 1.5625;
+// mA^2 x ohm to watts, for the power of a resistor in series.
+static const double calc_ma2_ohm_to_watts = 1e-6;
+
+// Formats a resistance with "%f" into `text` and shortens it.
+static void calc_value_text(char *text, double ohms)
+{
+    _snprintf(text, CALC_TEXT_SIZE, "%f", ohms);
+    calc_format_ohms(text);
+}
+
+void calc_report(void)
+{
+    const double wanted_ma = SelectionState.wanted_ma;
+
+    con_write("\n\n    Wanted Current:  ", CALC_GREY);
+    const double sign = wanted_ma > 0.0 ? 1.0 : -1.0;
+    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", wanted_ma * sign);
+    con_write(report_line, CALC_WHITE);
+    // Three blanks, a tab and seven backspaces put the remark at column 33
+    // whatever the length of the figure before it.
+    con_write("   \t\b\b\b\b\b\b\b(Specified as integer.)", CALC_GREY);
+
+    con_write("\n    Actual Current:  ", CALC_GREY);
+    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", SelectionState.actual_ma);
+    con_write(report_line, CALC_WHITE);
+    // 0xE6 is the micro sign of the console's code page.
+    con_write("   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)", CALC_GREY);
+
+    if (SelectionState.series_step > 2) {
+        con_write("\n\n    Parallel Array:  ", CALC_GREY);
+        for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
+            calc_value_text(array_text[k],
+                            SelectionState.value_table[SelectionState.array_index[k]]);
+            _snprintf(report_line, CALC_TEXT_SIZE, "%s  ", array_text[k]);
+            con_write(report_line, CALC_WHITE);
+        }
+        return;
+    }
+
+    const double ohms_a = SelectionState.value_table[SelectionState.pair_index[0]];
+    const double ohms_b = SelectionState.value_table[SelectionState.pair_index[1]];
+    calc_value_text(value_text_a, ohms_a);
+    calc_value_text(value_text_b, ohms_b);
+
+    con_write("\n\n    Resistor Value:     ", CALC_GREY);
+    _snprintf(report_line, CALC_TEXT_SIZE, "%s\t%s", value_text_a, value_text_b);
+    con_write(report_line, CALC_WHITE);
+    con_write("\t  Ohms", CALC_GREY);
+
+    con_write("\n    Resistor Power:     ", CALC_GREY);
+    double watts_a;
+    double watts_b;
+    if (wanted_ma > 0.0) {
+        // In parallel each resistor has the full 1.25 V across it.
+        watts_a = calc_volts_squared / ohms_a;
+        watts_b = calc_volts_squared / ohms_b;
+    } else {
+        // In series both carry the achieved current.
+        const double actual_ma = SelectionState.actual_ma;
+        watts_a = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_a;
+        watts_b = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_b;
+    }
+    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f\t%0.3f", watts_a, watts_b);
+    con_write(report_line, CALC_WHITE);
+    con_write("\t  Watts", CALC_GREY);
+
+    _snprintf(report_line, CALC_TEXT_SIZE, "%s", wanted_ma < 0.0 ? "SERIES" : "PARALLEL");
+    con_write("\n\n    Network Config:  ", CALC_GREY);
+    // The network word stays light grey.
+    con_write(report_line, CALC_GREY);
+}
+
+// Shortens the "%f" form of a positive resistance in place: the trailing
+// zeros of the decimals go, and so does a separator left bare; whole
+// thousands become a K suffix ('1000' to '1K', '4700' to '4.7K').  The text
+// never grows.
+void calc_format_ohms(char *text)
+{
+    if (text[0] == '\0') {
+        return;
+    }
+
+    // The last '.' or ',' after the first character.
+    int32_t separator = -1;
+    int32_t length = 1;
+    for (; text[length] != '\0'; length++) {
+        if (text[length] == '.' || text[length] == ',') {
+            separator = length;
+        }
+    }
+
+    // Strip the trailing zeros; the separator stops the walk, and goes too
+    // when no decimal is left in front of it.
+    if (separator >= 0) {
+        int32_t last = length - 1;
+        while (text[last] == '0') {
+            text[last] = '\0';
+            last--;
+        }
+        if (last == separator) {
+            text[last] = '\0';
+            length = last;
+        } else {
+            length = last + 1;
+        }
+    }
+
+    // Whole thousands: '1000' to '1K', '47000' to '47K'.
+    if (length >= 3 && text[length - 3] == '0' && text[length - 2] == '0' &&
+        text[length - 1] == '0') {
+        text[length - 3] = 'K';
+        text[length - 2] = '\0';
+        length -= 2;
+    }
+
+    // A digit followed by two zeros: '4700' to '4.7K'.  A digit has both
+    // bits 0x10 and 0x20 set; '.', 'K' and the terminator do not.  What
+    // follows the fourth character is left alone.
+    if (length >= 4 && (text[1] & 0x30) == 0x30 && text[2] == '0' && text[3] == '0') {
+        text[3] = 'K';
+        text[2] = text[1];
+        text[1] = '.';
+    }
+}

@@ -1,0 +1,145 @@
+// The two searches: the best pair of table values, in parallel or in
+// series, and the best array of ten table values in parallel.
+//
+// Both keep the first best candidate in their fixed visiting order.  A
+// candidate is taken only when its current is not above the wanted one and
+// strictly above the best so far, and the best is then kept in its stored
+// form, the current plus 5e-7 mA, so that a later candidate must beat it by
+// more than that to replace it.  Every double operation below is rounded in
+// the order written; the choice among near-equal candidates depends on it.
+#include "app/calc.h"
+
+// The regulator's 1.25 V in mA x ohm: one resistor R carries 1250 / R mA.
+static const double calc_volts_ma_ohm = 1250.0;
+// Added to both sides of each comparison before comparing.
+static const double calc_compare_bias = 5e-6;
+// The stored form of a current is ((scale * current) + half) / scale.
+static const double calc_store_scale = 1000000.0;
+static const double calc_store_half = 0.5;
+// The array search's working slots start at 91 kohm; no array value may be
+// below 2.4 ohm.
+static const int32_t calc_array_top = CALC_TABLE_SIZE - 1;
+static const double calc_array_min_ohms = 2.4;
+
+static double calc_stored_form(double candidate_ma)
+{
+    return ((calc_store_scale * candidate_ma) + calc_store_half) / calc_store_scale;
+}
+
+// Visits every ordered pair (i, j) of the entries above index_floor that lie
+// series_step apart, counting down from the top of the table, and keeps the
+// first best.  Only the first of the two visits of a pair of different
+// entries (i > j) can be taken, so the result is put in ascending order at
+// the end.
+void calc_pair_search(void)
+{
+    const int32_t step = SelectionState.series_step;
+    const int32_t floor_index = SelectionState.index_floor;
+    const double *table = SelectionState.value_table;
+
+    // wanted_ma does not change during the search, nor does the limit.
+    const double wanted_ma = SelectionState.wanted_ma;
+    const bool parallel = wanted_ma > 0.0;
+
+    // For a parallel pair, the reciprocals of the visited entries, worked
+    // out once: the same doubles that 1 / R gives at each visit.
+    double reciprocal[CALC_TABLE_SIZE] = {};
+    if (parallel) {
+        for (int32_t k = CALC_TABLE_SIZE - step; k > floor_index; k -= step) {
+            reciprocal[k] = 1.0 / table[k];
+        }
+    }
+    const double wanted_level = calc_compare_bias + (parallel ? wanted_ma : 0.0 - wanted_ma);
+    double best_level = calc_compare_bias + SelectionState.actual_ma;
+
+    for (int32_t i = CALC_TABLE_SIZE - step; i > floor_index; i -= step) {
+        const double a = reciprocal[i];
+        for (int32_t j = CALC_TABLE_SIZE - step; j > floor_index; j -= step) {
+            double candidate_ma;
+            if (parallel) {
+                const double b = reciprocal[j] + a;
+                candidate_ma = calc_volts_ma_ohm * b;
+            } else {
+                candidate_ma = calc_volts_ma_ohm / (table[i] + table[j]);
+            }
+            const double candidate_level = calc_compare_bias + candidate_ma;
+            if (wanted_level >= candidate_level && candidate_level > best_level) {
+                SelectionState.pair_index[0] = i;
+                SelectionState.pair_index[1] = j;
+                SelectionState.actual_ma = calc_stored_form(candidate_ma);
+                best_level = calc_compare_bias + SelectionState.actual_ma;
+            }
+        }
+    }
+
+    if (SelectionState.pair_index[1] < SelectionState.pair_index[0]) {
+        const int32_t smaller = SelectionState.pair_index[1];
+        SelectionState.pair_index[1] = SelectionState.pair_index[0];
+        SelectionState.pair_index[0] = smaller;
+    }
+}
+
+// Ten resistors in parallel, at most two different values, from a window of
+// entries around the one that would carry a tenth of the wanted current.
+// The window grows by one entry at each end per pass; each entry of it is
+// written into slot 0, 1, ..., 9 in turn and the array is weighed after
+// every single write.
+void calc_array_search(void)
+{
+    const double *table = SelectionState.value_table;
+    int32_t slot[CALC_ARRAY_SIZE];
+    // 1 / R of each slot's value, kept beside the slot: the same doubles
+    // that dividing at each evaluation would give.
+    double slot_reciprocal[CALC_ARRAY_SIZE];
+    const double top_reciprocal = 1.0 / table[calc_array_top];
+    for (int32_t m = 0; m < CALC_ARRAY_SIZE; m++) {
+        slot[m] = calc_array_top;
+        slot_reciprocal[m] = top_reciprocal;
+    }
+
+    // The array is always a parallel one: only the magnitude counts.
+    if (SelectionState.wanted_ma < 0.0) {
+        SelectionState.wanted_ma = 0.0 - SelectionState.wanted_ma;
+    }
+    const double wanted_ma = SelectionState.wanted_ma;
+    const double target_ohms = 12500.0 / wanted_ma;
+
+    // The lowest entry above the target: scan down to the first entry that
+    // is not above it and step back up one.
+    int32_t start_index = calc_array_top;
+    while (start_index > 0 && table[start_index] > target_ohms) {
+        start_index--;
+    }
+    start_index++;
+
+    const double wanted_level = calc_compare_bias + wanted_ma;
+    double best_level = calc_compare_bias + SelectionState.actual_ma;
+
+    for (int32_t half_width = 0; half_width <= 5; half_width++) {
+        for (int32_t fill_index = start_index + half_width - 1;
+             fill_index >= start_index - half_width; fill_index--) {
+            if (calc_array_min_ohms > table[fill_index]) {
+                continue;
+            }
+            const double fill_reciprocal = 1.0 / table[fill_index];
+            for (int32_t m = 0; m < CALC_ARRAY_SIZE; m++) {
+                slot[m] = fill_index;
+                slot_reciprocal[m] = fill_reciprocal;
+
+                double sum = slot_reciprocal[0];
+                for (int32_t k = 1; k < CALC_ARRAY_SIZE; k++) {
+                    sum = slot_reciprocal[k] + sum;
+                }
+                const double candidate_ma = calc_volts_ma_ohm * sum;
+                const double candidate_level = calc_compare_bias + candidate_ma;
+                if (wanted_level >= candidate_level && candidate_level > best_level) {
+                    SelectionState.actual_ma = calc_stored_form(candidate_ma);
+                    best_level = calc_compare_bias + SelectionState.actual_ma;
+                    for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
+                        SelectionState.array_index[k] = slot[k];
+                    }
+                }
+            }
+        }
+    }
+}

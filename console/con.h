@@ -1,0 +1,37 @@
+// The console text layer: coloured output with its own cursor model, line
+// breaking at the right edge, scrolling, redirect detection, and line input.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+// The layer's one record.  All zero until con_init.
+struct ConsoleRecord {
+    HANDLE handle;                          // standard output
+    CONSOLE_SCREEN_BUFFER_INFO buffer_info; // as last read
+    DWORD io_count;                         // counts of the console calls; never examined
+    uint8_t redirected;                     // 0: a console screen; 1: anything else
+    uint8_t last_col;                       // low 8 bits of (buffer width - 1)
+    uint8_t last_row;                       // low 8 bits of (buffer height - 1)
+    uint8_t cursor_col;                     // cursor model
+    uint8_t cursor_row;
+    uint8_t fill_colour;                    // attribute of the cells that scrolling frees
+};
+
+extern ConsoleRecord ConsoleState;
+
+// Output.
+int con_init(void);
+int con_refresh(void);
+int con_set_cursor(void);
+int con_scroll(int colour);
+int con_clear(void);
+void con_write(const char *text, int colour);
+int con_put_run(const char *text, int count, int colour, int via_file);
+int con_put_control(uint8_t ch);
+
+// Input.
+void con_read_line(char *buffer, int colour, int size, int width);
+int con_blank(int count);
+int con_getkey(void);

@@ -1,0 +1,158 @@
+#include "platform/posix/screen.h"
+
+#include <algorithm>
+
+namespace plat {
+
+void Screen::reset(int cols, int rows, Cell fill)
+{
+    cols_ = std::clamp(cols, 1, max_cols);
+    rows_ = std::clamp(rows, 1, max_rows);
+    cx_ = cy_ = 0;
+    attr_ = 7;
+    cells_.assign(size_t(cols_) * size_t(rows_), fill);
+    scratch_.assign(cells_.size(), fill);
+    scroll_calls = 0;
+}
+
+Cell *Screen::at(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= cols_ || y >= rows_)
+        return nullptr;
+    return &cells_[size_t(y) * size_t(cols_) + size_t(x)];
+}
+
+const Cell *Screen::at(int x, int y) const
+{
+    return const_cast<Screen *>(this)->at(x, y);
+}
+
+bool Screen::set_cursor(int x, int y)
+{
+    if (!at(x, y))
+        return false;
+    cx_ = x;
+    cy_ = y;
+    return true;
+}
+
+// The whole buffer moves up one row in a single clamped move; the new last
+// row is blanks in the current attribute.
+void Screen::scroll_up_one()
+{
+    if (listener_)
+        listener_->before_scroll_up();
+    std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - cols_, cells_.end(), Cell{' ', 1, attr_});
+}
+
+void Screen::line_feed()
+{
+    cx_ = 0;
+    if (cy_ + 1 < rows_)
+        ++cy_;
+    else
+        scroll_up_one();
+}
+
+void Screen::put(uint8_t ch)
+{
+    switch (ch) {
+    case '\n':
+        line_feed();
+        return;
+    case '\r':
+        cx_ = 0;
+        return;
+    case '\b':
+        if (cx_ > 0)
+            --cx_;
+        return;
+    case '\t':
+        cx_ = (cx_ + 8) & ~7;
+        if (cx_ >= cols_)
+            line_feed();
+        return;
+    default:
+        *at(cx_, cy_) = Cell{ch, 1, attr_};
+        if (++cx_ >= cols_)
+            line_feed();
+        return;
+    }
+}
+
+void Screen::write(const char *bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        put(uint8_t(bytes[i]));
+}
+
+// ScrollConsoleScreenBuffer: the source rectangle (clipped to the buffer)
+// is copied to the destination, the part of the source that the copy does
+// not cover is filled, and nothing outside the clip rectangle changes.
+bool Screen::scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill)
+{
+    ++scroll_calls;
+    int left = std::max<int>(rect.Left, 0), top = std::max<int>(rect.Top, 0);
+    int right = std::min<int>(rect.Right, cols_ - 1), bottom = std::min<int>(rect.Bottom, rows_ - 1);
+    if (left > right || top > bottom)
+        return false;
+    int cl = 0, ct = 0, cr = cols_ - 1, cb = rows_ - 1;
+    if (clip) {
+        cl = std::max<int>(clip->Left, 0);
+        ct = std::max<int>(clip->Top, 0);
+        cr = std::min<int>(clip->Right, cols_ - 1);
+        cb = std::min<int>(clip->Bottom, rows_ - 1);
+    }
+    int dx = dest.X + (left - rect.Left), dy = dest.Y + (top - rect.Top);
+    Cell blank{uint8_t(fill.Char.AsciiChar), 1, fill.Attributes};
+
+    // The one move a terminal can make for real: everything up one row.
+    if (!clip && left == 0 && right == cols_ - 1 && top == 1 && bottom == rows_ - 1 && dx == 0 && dy == 0) {
+        if (listener_)
+            listener_->before_scroll_up();
+        std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
+        std::fill(cells_.end() - cols_, cells_.end(), blank);
+        return true;
+    }
+
+    scratch_ = cells_;
+    auto inside = [](int x, int y, int l, int t, int r, int b) { return x >= l && x <= r && y >= t && y <= b; };
+    int w = right - left, h = bottom - top;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (!inside(x, y, dx, dy, dx + w, dy + h) && inside(x, y, cl, ct, cr, cb))
+                *at(x, y) = blank;
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x) {
+            Cell *to = at(dx + x, dy + y);
+            if (to && inside(dx + x, dy + y, cl, ct, cr, cb))
+                *to = scratch_[size_t(top + y) * size_t(cols_) + size_t(left + x)];
+        }
+    return true;
+}
+
+size_t Screen::set_attributes(const WORD *attrs, size_t count, int x, int y)
+{
+    if (!at(x, y))
+        return 0;
+    size_t i = size_t(y) * size_t(cols_) + size_t(x), done = 0;
+    for (; done < count && i < cells_.size(); ++done, ++i) {
+        cells_[i].attr = attrs[done];
+        if (!cells_[i].known)
+            cells_[i] = Cell{' ', 1, attrs[done]};
+    }
+    return done;
+}
+
+size_t Screen::read_chars(char *out, size_t count, int x, int y) const
+{
+    if (!at(x, y))
+        return 0;
+    size_t i = size_t(y) * size_t(cols_) + size_t(x), done = 0;
+    for (; done < count && i < cells_.size(); ++done, ++i)
+        out[done] = cells_[i].known ? char(cells_[i].ch) : ' ';
+    return done;
+}
+
+} // namespace plat

@@ -1,0 +1,52 @@
+// The virtual console: standard output and the keyboard held in memory, so
+// that the tests run the program's real code and then read every cell, the
+// cursor and the bytes written.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/wincon.h"
+
+namespace vcon {
+
+struct Cell {
+    unsigned char ch;
+    uint16_t attr;
+};
+
+// Standard output becomes a console screen buffer of cols x rows, every cell
+// a blank in attribute 7, the cursor at column 0, row 0, the current
+// attribute 7.  Forgets the keys and the counters of a previous console.
+void open(int cols, int rows);
+
+// Standard output becomes a captured byte stream of the given file type
+// (FILE_TYPE_DISK for a file, FILE_TYPE_PIPE for a pipe, FILE_TYPE_CHAR for
+// a device that is no console).  output() returns what was written.
+void open_redirected(DWORD file_type = FILE_TYPE_DISK);
+
+// Moves the console's own cursor, as if earlier output had left it there.
+void set_cursor(int col, int row);
+
+// Queues key codes for _getch, in order: each byte of `bytes` is one code
+// (Enter is "\r", Backspace "\b", Esc "\x1b", Ctrl-C "\x03"); push_key
+// queues any code, 0 and 224 prefixes included.
+void push_keys(const char *bytes);
+void push_key(int code);
+
+Cell cell(int col, int row);
+std::string row_text(int row); // the row's characters, trailing blanks removed
+int cursor_col();
+int cursor_row();
+int cols();
+int rows();
+const std::string &output(); // the bytes written to a redirected output
+int scroll_calls();          // ScrollConsoleScreenBufferA calls since open
+
+// Runs `entry` with the arguments (argument 0 included) and returns its
+// result, or -1 when it asked for a key after the queued ones ran out.
+int run(int (*entry)(int, char **), const std::vector<std::string> &args);
+
+} // namespace vcon

@@ -1,0 +1,41 @@
+// Shared helpers of the unit tests: a fresh program state and a run of the
+// real driver on the virtual console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/calc.h"
+#include "console/con.h"
+#include "platform/posix/vcon.h"
+
+namespace test {
+
+// Both global records back to their values at program start.
+inline void reset_state()
+{
+    SelectionState = SelectionRecord{};
+    ConsoleState = ConsoleRecord{};
+}
+
+// Runs the driver on whatever vcon::open or vcon::open_redirected set up,
+// with `args` after the program's name.  -1 when the keys ran out.
+inline int run_program(std::vector<std::string> args = {}, const char *name = "vantreel")
+{
+    reset_state();
+    args.insert(args.begin(), name);
+    return vcon::run(calc_main, args);
+}
+
+// Sets up the console layer alone, as the driver does before its first
+// output: initialised, fill colour 7, screen cleared.
+inline void start_console(int cols, int rows)
+{
+    reset_state();
+    vcon::open(cols, rows);
+    con_init();
+    ConsoleState.fill_colour = 7;
+    con_clear();
+}
+
+} // namespace test
