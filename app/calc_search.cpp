@@ -26,6 +26,24 @@ static double calc_stored_form(double candidate_ma)
     return ((calc_store_scale * candidate_ma) + calc_store_half) / calc_store_scale;
 }
 
+// The acceptance test of both searches, on the candidate's current and the
+// biased wanted current: not above the wanted current, strictly above the
+// best so far.  `best_level` is the biased stored form of the best so far.
+static bool calc_accepts(double candidate_ma, double wanted_level, double best_level)
+{
+    const double candidate_level = calc_compare_bias + candidate_ma;
+    return wanted_level >= candidate_level && candidate_level > best_level;
+}
+
+// Takes a pair: its indices, and its current in the stored form.
+static void calc_take_pair(int32_t i, int32_t j, double candidate_ma, double *best_level)
+{
+    SelectionState.pair_index[0] = i;
+    SelectionState.pair_index[1] = j;
+    SelectionState.actual_ma = calc_stored_form(candidate_ma);
+    *best_level = calc_compare_bias + SelectionState.actual_ma;
+}
+
 // Visits every ordered pair (i, j) of the entries above index_floor that lie
 // series_step apart, counting down from the top of the table, and keeps the
 // first best.  Only the first of the two visits of a pair of different
@@ -34,40 +52,44 @@ static double calc_stored_form(double candidate_ma)
 void calc_pair_search(void)
 {
     const int32_t step = SelectionState.series_step;
+    const int32_t top = CALC_TABLE_SIZE - step;
     const int32_t floor_index = SelectionState.index_floor;
     const double *table = SelectionState.value_table;
 
-    // wanted_ma does not change during the search, nor does the limit.
+    // wanted_ma does not change during the search, so neither does the
+    // choice of network nor the biased limit.
     const double wanted_ma = SelectionState.wanted_ma;
     const bool parallel = wanted_ma > 0.0;
-
-    // For a parallel pair, the reciprocals of the visited entries, worked
-    // out once: the same doubles that 1 / R gives at each visit.
-    double reciprocal[CALC_TABLE_SIZE] = {};
-    if (parallel) {
-        for (int32_t k = CALC_TABLE_SIZE - step; k > floor_index; k -= step) {
-            reciprocal[k] = 1.0 / table[k];
-        }
-    }
     const double wanted_level = calc_compare_bias + (parallel ? wanted_ma : 0.0 - wanted_ma);
     double best_level = calc_compare_bias + SelectionState.actual_ma;
 
-    for (int32_t i = CALC_TABLE_SIZE - step; i > floor_index; i -= step) {
-        const double a = reciprocal[i];
-        for (int32_t j = CALC_TABLE_SIZE - step; j > floor_index; j -= step) {
-            double candidate_ma;
-            if (parallel) {
+    if (parallel) {
+        // 1250 x ((1 / Rj) + (1 / Ri)).  The reciprocals of the visited
+        // entries are worked out once: the same doubles that dividing at
+        // each visit gives.
+        double reciprocal[CALC_TABLE_SIZE] = {};
+        for (int32_t k = top; k > floor_index; k -= step) {
+            reciprocal[k] = 1.0 / table[k];
+        }
+        for (int32_t i = top; i > floor_index; i -= step) {
+            const double a = reciprocal[i];
+            for (int32_t j = top; j > floor_index; j -= step) {
                 const double b = reciprocal[j] + a;
-                candidate_ma = calc_volts_ma_ohm * b;
-            } else {
-                candidate_ma = calc_volts_ma_ohm / (table[i] + table[j]);
+                const double candidate_ma = calc_volts_ma_ohm * b;
+                if (calc_accepts(candidate_ma, wanted_level, best_level)) {
+                    calc_take_pair(i, j, candidate_ma, &best_level);
+                }
             }
-            const double candidate_level = calc_compare_bias + candidate_ma;
-            if (wanted_level >= candidate_level && candidate_level > best_level) {
-                SelectionState.pair_index[0] = i;
-                SelectionState.pair_index[1] = j;
-                SelectionState.actual_ma = calc_stored_form(candidate_ma);
-                best_level = calc_compare_bias + SelectionState.actual_ma;
+        }
+    } else {
+        // 1250 / (Ri + Rj).
+        for (int32_t i = top; i > floor_index; i -= step) {
+            const double ohms_i = table[i];
+            for (int32_t j = top; j > floor_index; j -= step) {
+                const double candidate_ma = calc_volts_ma_ohm / (ohms_i + table[j]);
+                if (calc_accepts(candidate_ma, wanted_level, best_level)) {
+                    calc_take_pair(i, j, candidate_ma, &best_level);
+                }
             }
         }
     }
@@ -131,8 +153,7 @@ void calc_array_search(void)
                     sum = slot_reciprocal[k] + sum;
                 }
                 const double candidate_ma = calc_volts_ma_ohm * sum;
-                const double candidate_level = calc_compare_bias + candidate_ma;
-                if (wanted_level >= candidate_level && candidate_level > best_level) {
+                if (calc_accepts(candidate_ma, wanted_level, best_level)) {
                     SelectionState.actual_ma = calc_stored_form(candidate_ma);
                     best_level = calc_compare_bias + SelectionState.actual_ma;
                     for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
