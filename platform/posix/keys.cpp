@@ -101,6 +101,7 @@ void KeyDecoder::feed(uint8_t byte)
             length_ = 0;
         } else if (byte == 'O') {
             state_ = ss3;
+            length_ = 0;
         } else {
             // Esc followed by another key: the Esc stands alone.
             state_ = ground;
@@ -128,6 +129,8 @@ void KeyDecoder::feed(uint8_t byte)
             private_ = true; // '<', '=', '>', '?', intermediates: not a key
         } else if (byte >= 0x40 && byte <= 0x7E) {
             finish_csi(byte);
+        } else if (byte == 0x1B) {
+            state_ = escape; // the broken sequence is dropped, a new one begins
         } else {
             state_ = ground; // a control byte breaks the sequence; both are dropped
         }
@@ -136,7 +139,11 @@ void KeyDecoder::feed(uint8_t byte)
         return;
 
     case ss3:
-        state_ = ground;
+        // Some terminals put a modifier between ESC O and the letter
+        // (ESC O 2 P, ESC O 1 ; 2 P for Shift-F1): skipped like CSI's.
+        if (((byte >= '0' && byte <= '9') || byte == ';') && ++length_ < max_sequence)
+            return;
+        state_ = byte == 0x1B ? escape : ground;
         for (const LetterKey &k : letter_keys)
             if (k.final == byte) {
                 push_extended(k.prefix, k.code);
@@ -145,7 +152,7 @@ void KeyDecoder::feed(uint8_t byte)
         return;
 
     case linux_fkey:
-        state_ = ground;
+        state_ = byte == 0x1B ? escape : ground;
         if (byte >= 'A' && byte <= 'E')
             push_extended(kf, 59 + (byte - 'A'));
         return;

@@ -417,7 +417,9 @@ bool tty_raw_begin(int in_fd)
     if (tcsetattr(in_fd, TCSANOW, &raw) != 0)
         return false;
     raw_fd = in_fd;
-    decoder.set_erase(uint8_t(saved_mode.c_cc[VERASE]));
+    // With no erase character set (stty erase undef) the usual 127 stays.
+    if (saved_mode.c_cc[VERASE] != _POSIX_VDISABLE)
+        decoder.set_erase(uint8_t(saved_mode.c_cc[VERASE]));
     return true;
 }
 

@@ -1,0 +1,75 @@
+"""vantreel with its keys piped in and its output in a file or a pipe: the
+output holds exactly the bytes of the texts written, in order.
+
+Usage: pipes.py <path of vantreel>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from texts import BANNER, CLOSING, INVALID, OUT_OF_RANGE, PROMPT, REPORT_350, REPORT_MINUS_350, joined
+
+BINARY = None
+TIMEOUT = 20
+
+
+def shell(command, stdin=b""):
+    """Runs a shell command line in which "$0" is the binary; gives the exit
+    status, standard output and standard error."""
+    done = subprocess.run(["sh", "-c", command, BINARY], input=stdin, capture_output=True, timeout=TIMEOUT)
+    return done.returncode, done.stdout, done.stderr
+
+
+class Pipes(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.file = os.path.join(self.dir.name, "report.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def run_to_file(self, command, stdin=b""):
+        """Like shell(), with standard output into a file."""
+        done = subprocess.run(["sh", "-c", command + ' > "$1"', BINARY, self.file], input=stdin,
+                              capture_output=True, timeout=TIMEOUT)
+        with open(self.file, "rb") as f:
+            return done.returncode, f.read(), done.stderr + done.stdout
+
+    def check(self, result, expected):
+        status, out, err = result
+        self.assertEqual(status, 0)
+        self.assertEqual(err, b"")
+        self.assertEqual(out, expected)
+
+    def test_keys_piped_into_a_file(self):
+        expected = joined(BANNER, PROMPT, b"350", REPORT_350, PROMPT, b"-350", REPORT_MINUS_350,
+                          PROMPT, b"0", CLOSING)
+        self.check(self.run_to_file('printf "350\\r\\n-350\\n0\\n" | "$0"'), expected)
+
+    def test_zero_alone_into_a_pipe_and_a_file(self):
+        expected = joined(BANNER, PROMPT, b"0", CLOSING)
+        self.check(shell('printf "0\\n" | "$0" | cat'), expected)
+        self.check(self.run_to_file('printf "0\\n" | "$0"'), expected)
+        self.check(shell('"$0"', b"0\r"), expected)
+
+    def test_rejected_entries(self):
+        # Esc on the empty field is an empty entry; an entry out of range is
+        # echoed twice, in green and then in red over it.
+        expected = joined(BANNER, PROMPT, b"12A", INVALID, b"", INVALID, b"5001", b"5001", OUT_OF_RANGE,
+                          b"12X", INVALID, b"0", CLOSING)
+        self.check(shell('"$0"', b"12a\n\x1b5001\n1\x1b12x\n0\n"), expected)
+
+    def test_input_at_its_end_at_once(self):
+        expected = joined(BANNER, PROMPT)
+        self.check(self.run_to_file('"$0" < /dev/null'), expected)
+        self.check(shell('"$0" < /dev/null | cat'), expected)
+        self.check(shell('"$0"', b""), expected)
+        # Keys that end before Enter: the line is never finished.
+        self.check(shell('"$0"', b"35"), expected)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
