@@ -16,6 +16,28 @@
 #  include <windows.h>
 #  include <conio.h>
 #  include <stdio.h>
+// A console buffer larger than the layer's 8-bit columns and rows address
+// (often 9001 rows) is shown to the layer as a view of the size of its
+// window; these wrappers translate between the view and the real buffer,
+// and pass everything through unchanged when the buffer fits
+// (platform/windows/plat_windows.cpp).
+BOOL plat_get_screen_info(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info);
+BOOL plat_set_cursor_position(HANDLE handle, COORD position);
+BOOL plat_scroll_screen(HANDLE handle, const SMALL_RECT *scroll, const SMALL_RECT *clip, COORD destination,
+                        const CHAR_INFO *fill);
+BOOL plat_write_attributes(HANDLE handle, const WORD *attributes, DWORD count, COORD first, LPDWORD written);
+BOOL plat_read_characters(HANDLE handle, LPSTR chars, DWORD count, COORD first, LPDWORD read);
+// _getch, ending the program (status 0) where the run-time has no console
+// to read keys from, as the POSIX build ends at the end of its keys.
+int plat_getch(void);
+#  ifndef PLAT_WINDOWS_REAL_CONSOLE
+#    define _getch plat_getch
+#    define GetConsoleScreenBufferInfo plat_get_screen_info
+#    define SetConsoleCursorPosition plat_set_cursor_position
+#    define ScrollConsoleScreenBufferA plat_scroll_screen
+#    define WriteConsoleOutputAttribute plat_write_attributes
+#    define ReadConsoleOutputCharacterA plat_read_characters
+#  endif
 #else
 #  include "platform/posix/wincon.h"
 #endif

@@ -1,1 +1,219 @@
-// (being written)
+// The Windows platform: the real console functions of kernel32 and the real
+// C run-time (msvcrt) functions, called by the console layer by their own
+// names.  What this file adds:
+//
+//   - the process start-up settings: a console program (linked with
+//     -mconsole), arguments as typed (no wildcard expansion), standard
+//     output unbuffered so that the start-up probe's putchar reaches the
+//     screen before the layer reads the cell back;
+//   - a view for console buffers larger than the layer's 8-bit columns and
+//     rows address (248 x 256).  Such a buffer, 9001 rows tall by default
+//     on many systems, is shown to the layer as a buffer of the size of its
+//     window (at most 248 x 256) whose row 0 is the window's top row at
+//     start-up.  The five console functions that take or give positions
+//     translate between the view and the real buffer.  A scroll of the
+//     whole view moves the view down one row over a fresh row while the
+//     buffer has rows below it, and keeps the window on the view: nothing
+//     moves, and what leaves the view's top stays in the buffer above it,
+//     as when the console scrolls its window by itself.  Once the view has
+//     reached the bottom of the buffer, it scrolls every real row from the
+//     top of the buffer down to the view's last row, and only the buffer's
+//     top row is lost.  A buffer that fits is passed through untouched.
+#define PLAT_WINDOWS_REAL_CONSOLE
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+
+// The searches rely on every intermediate result being rounded to double;
+// on x86-64 the SSE2 unit does that, and so does 32-bit x86 with SSE2 math.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round every result to double");
+
+// mingw-w64's start-up reads this to decide whether to expand wildcards in
+// the command line: the program sees its arguments as the user typed them.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+constexpr SHORT view_max_cols = 248;
+constexpr SHORT view_max_rows = 256;
+
+struct View {
+    HANDLE handle = nullptr; // the console output it applies to; none: pass through
+    SHORT cols = 0;          // the view's size, as the layer sees it
+    SHORT rows = 0;
+    SHORT origin = 0;        // real row of the view's row 0
+    SHORT real_cols = 0;     // real buffer size
+    SHORT real_rows = 0;
+};
+
+View view;
+
+bool viewing(HANDLE handle)
+{
+    return view.handle != nullptr && handle == view.handle;
+}
+
+SHORT clamp_short(int value, int low, int high)
+{
+    return SHORT(value < low ? low : value > high ? high : value);
+}
+
+COORD to_real(COORD position)
+{
+    return COORD{position.X, SHORT(position.Y + view.origin)};
+}
+
+SMALL_RECT to_real(const SMALL_RECT &rect)
+{
+    return SMALL_RECT{rect.Left, SHORT(rect.Top + view.origin), rect.Right, SHORT(rect.Bottom + view.origin)};
+}
+
+// Decides once, at start-up, whether standard output needs a view.
+void choose_view()
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info))
+        return;
+    const COORD size = info.dwSize;
+    if (size.X <= view_max_cols && size.Y <= view_max_rows)
+        return;
+    const SMALL_RECT &w = info.srWindow;
+    int window_cols = w.Right - w.Left + 1, window_rows = w.Bottom - w.Top + 1;
+    view.real_cols = size.X;
+    view.real_rows = size.Y;
+    view.cols = size.X <= view_max_cols ? size.X : clamp_short(window_cols, 1, view_max_cols);
+    view.rows = size.Y <= view_max_rows ? size.Y : clamp_short(window_rows, 1, view_max_rows);
+    int origin = size.Y <= view_max_rows ? 0 : w.Top;
+    // The cursor must stand in the view: the layer starts where it is.
+    int cursor = info.dwCursorPosition.Y;
+    if (cursor < origin)
+        origin = cursor;
+    else if (cursor > origin + view.rows - 1)
+        origin = cursor - (view.rows - 1);
+    view.origin = clamp_short(origin, 0, size.Y - view.rows);
+    view.handle = out;
+}
+
+} // namespace
+
+void plat_startup(void)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    choose_view();
+}
+
+int plat_shutdown(int status)
+{
+    fflush(stdout);
+    return status;
+}
+
+// The run-time's _getch has no error return while there is a console; it
+// gives EOF only when it has none to read keys from (a program started
+// without a console, or, under Wine, with its keys piped in).  Those keys
+// have ended: the program ends as it does at the end of its keys on POSIX,
+// instead of asking for them forever.
+int plat_getch(void)
+{
+    int key = _getch();
+    if (key == EOF)
+        exit(plat_shutdown(0));
+    return key;
+}
+
+BOOL plat_get_screen_info(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info)
+{
+    BOOL ok = GetConsoleScreenBufferInfo(handle, info);
+    if (!ok || !viewing(handle))
+        return ok;
+    // A cursor that the real buffer let run past the view's right edge is
+    // where a buffer of the view's width would have put it.
+    COORD cursor = info->dwCursorPosition;
+    int y = cursor.Y - view.origin;
+    if (cursor.X >= view.cols) {
+        cursor.X = 0;
+        ++y;
+    }
+    cursor.Y = clamp_short(y, 0, view.rows - 1);
+    info->dwSize = COORD{view.cols, view.rows};
+    info->dwCursorPosition = cursor;
+    info->srWindow = SMALL_RECT{0, 0, SHORT(view.cols - 1), SHORT(view.rows - 1)};
+    info->dwMaximumWindowSize = info->dwSize;
+    return ok;
+}
+
+BOOL plat_set_cursor_position(HANDLE handle, COORD position)
+{
+    if (viewing(handle))
+        position = to_real(position);
+    return SetConsoleCursorPosition(handle, position);
+}
+
+// The view moves down one row: the row below it becomes its last row,
+// blanked with `fill`; the window follows, and the cursor keeps its place
+// in the view as it keeps its place in a buffer that scrolls.
+static BOOL move_view_down(HANDLE handle, const CHAR_INFO &fill)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(handle, &info))
+        return FALSE;
+    ++view.origin;
+    COORD row = {0, SHORT(view.origin + view.rows - 1)};
+    DWORD count = 0;
+    FillConsoleOutputCharacterA(handle, fill.Char.AsciiChar, DWORD(view.real_cols), row, &count);
+    FillConsoleOutputAttribute(handle, fill.Attributes, DWORD(view.real_cols), row, &count);
+    // The window's last row on the view's last row (its top on the view's
+    // top when, as usual, the window is as tall as the view).
+    SMALL_RECT window = info.srWindow;
+    int height = window.Bottom - window.Top + 1;
+    window.Top = clamp_short(view.origin + view.rows - height, 0, view.real_rows - height);
+    window.Bottom = SHORT(window.Top + height - 1);
+    SetConsoleWindowInfo(handle, TRUE, &window);
+    COORD cursor = info.dwCursorPosition;
+    cursor.Y = clamp_short(cursor.Y + 1, view.origin, view.origin + view.rows - 1);
+    SetConsoleCursorPosition(handle, cursor);
+    return TRUE;
+}
+
+BOOL plat_scroll_screen(HANDLE handle, const SMALL_RECT *scroll, const SMALL_RECT *clip, COORD destination,
+                        const CHAR_INFO *fill)
+{
+    if (!viewing(handle) || !scroll || !fill)
+        return ScrollConsoleScreenBufferA(handle, scroll, clip, destination, fill);
+    const SHORT last_col = SHORT(view.cols - 1), last_row = SHORT(view.rows - 1);
+    if (!clip && scroll->Left == 0 && scroll->Top == 1 && scroll->Right == last_col && scroll->Bottom == last_row &&
+        destination.X == 0 && destination.Y == 0) {
+        if (view.origin + view.rows < view.real_rows)
+            return move_view_down(handle, *fill);
+        SMALL_RECT rows = {0, 1, SHORT(view.real_cols - 1), SHORT(view.origin + last_row)};
+        return ScrollConsoleScreenBufferA(handle, &rows, nullptr, destination, fill);
+    }
+    // Any other move: the same move, held within the view.
+    SMALL_RECT limit = {0, 0, last_col, last_row};
+    if (clip)
+        limit = SMALL_RECT{std::max(clip->Left, SHORT(0)), std::max(clip->Top, SHORT(0)),
+                           std::min(clip->Right, last_col), std::min(clip->Bottom, last_row)};
+    if (limit.Left > limit.Right || limit.Top > limit.Bottom)
+        return FALSE;
+    SMALL_RECT real_scroll = to_real(*scroll), real_clip = to_real(limit);
+    return ScrollConsoleScreenBufferA(handle, &real_scroll, &real_clip, to_real(destination), fill);
+}
+
+BOOL plat_write_attributes(HANDLE handle, const WORD *attributes, DWORD count, COORD first, LPDWORD written)
+{
+    if (viewing(handle))
+        first = to_real(first);
+    return WriteConsoleOutputAttribute(handle, attributes, count, first, written);
+}
+
+BOOL plat_read_characters(HANDLE handle, LPSTR chars, DWORD count, COORD first, LPDWORD read)
+{
+    if (viewing(handle))
+        first = to_real(first);
+    return ReadConsoleOutputCharacterA(handle, chars, count, first, read);
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The Windows build against the POSIX build: cross-builds vantreel.exe and
+# the test's console host with mingw-w64, prepares a Wine prefix, and runs
+# tests/wine/differential.py, which types the same keys into both programs
+# in tmux and compares their screens.  Everything lives in build-wine/.
+# Expects build/vantreel (scripts/test builds it first).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+missing=()
+for tool in wine wineboot wineserver x86_64-w64-mingw32-g++ tmux python3; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "wine step: missing ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "wine step: skipped, missing ${missing[*]} (see scripts/packages.txt)"
+  exit 0
+fi
+
+if [ ! -x build/vantreel ]; then
+  echo "wine step: build/vantreel is missing (scripts/test builds it)" >&2
+  exit 1
+fi
+
+out=build-wine
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+cmake -S . -B "$out/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake --build "$out/win"
+x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -static -mconsole \
+  tests/wine/console_host.cpp -o "$out/console_host.exe"
+
+export WINEPREFIX="$out/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine step: preparing the prefix"
+  wineboot -i >"$out/wineboot.log" 2>&1
+  wineserver -w
+fi
+# One server for the whole run, so that no session waits for it to start
+# (one left running by an interrupted run is stopped first).
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
+  --host "$out/console_host.exe" --work "$out/work"
