@@ -6,6 +6,15 @@
 
 enum { CALC_TABLE_SIZE = 144, CALC_ARRAY_SIZE = 10 };
 
+// The colours of the calculator's output (console attributes).
+enum {
+    CALC_DARK_GREEN = 2,    // switch names in the banner, the explanation's body
+    CALC_LIGHT_GREY = 7,    // labels, remarks, prompts, messages
+    CALC_LIGHT_GREEN = 10,  // an accepted entry
+    CALC_LIGHT_RED = 12,    // a rejected entry
+    CALC_BRIGHT_WHITE = 15, // figures and titles
+};
+
 // The application's one record.  The initial values are the ones the
 // driver relies on at start-up.
 struct SelectionRecord {

@@ -4,7 +4,6 @@
 #include "console/con.h"
 #include "text/txt.h"
 
-enum { CALC_COLOUR_SWITCH = 2, CALC_COLOUR_TEXT = 7, CALC_COLOUR_TITLE = 15 };
 
 // A help switch: exactly "/?" or "-?", or "help" (lower case) found by the
 // single-pass search within the first six characters.
@@ -23,24 +22,24 @@ static int calc_is_switch(const char *arg, const char *upper, const char *lower)
 static void calc_write_banner(void)
 {
     con_write("\n  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338\n",
-              CALC_COLOUR_TITLE);
+              CALC_BRIGHT_WHITE);
     con_write("\n  The default output is for a PARALLEL network. Use negative input for SERIES.\n",
-              CALC_COLOUR_TEXT);
-    con_write("\n  Commandline switches:   (Not case sensitive.)\n", CALC_COLOUR_TEXT);
-    con_write("\n    /? ", CALC_COLOUR_SWITCH);
-    con_write("   Detailed explanation. (If this switch is used, others are ignored.)", CALC_COLOUR_TEXT);
-    con_write("\n    1R+", CALC_COLOUR_SWITCH);
-    con_write("   Disable resistors below 1 ohm. (Inaccurate for current above 1.5A.)", CALC_COLOUR_TEXT);
-    con_write("\n    E12", CALC_COLOUR_SWITCH);
-    con_write("   Use E12 series, not E24. (Trades accuracy for easier availability.)", CALC_COLOUR_TEXT);
-    con_write("\n    A10", CALC_COLOUR_SWITCH);
-    con_write("   Ten parallel 0.6W metal film resistors. (Overrides range switches.)", CALC_COLOUR_TEXT);
+              CALC_LIGHT_GREY);
+    con_write("\n  Commandline switches:   (Not case sensitive.)\n", CALC_LIGHT_GREY);
+    con_write("\n    /? ", CALC_DARK_GREEN);
+    con_write("   Detailed explanation. (If this switch is used, others are ignored.)", CALC_LIGHT_GREY);
+    con_write("\n    1R+", CALC_DARK_GREEN);
+    con_write("   Disable resistors below 1 ohm. (Inaccurate for current above 1.5A.)", CALC_LIGHT_GREY);
+    con_write("\n    E12", CALC_DARK_GREEN);
+    con_write("   Use E12 series, not E24. (Trades accuracy for easier availability.)", CALC_LIGHT_GREY);
+    con_write("\n    A10", CALC_DARK_GREEN);
+    con_write("   Ten parallel 0.6W metal film resistors. (Overrides range switches.)", CALC_LIGHT_GREY);
 }
 
 int calc_main(int argc, char **argv)
 {
     con_init();
-    ConsoleState.fill_colour = CALC_COLOUR_TEXT;
+    ConsoleState.fill_colour = CALC_LIGHT_GREY;
     con_clear();
     calc_build_table();
 
@@ -65,10 +64,10 @@ int calc_main(int argc, char **argv)
     for (;;) {
         SelectionState.actual_ma = 0.0;
         SelectionState.wanted_ma = 0.0;
-        con_write("\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ", CALC_COLOUR_TEXT);
+        con_write("\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ", CALC_LIGHT_GREY);
         calc_read_current();
         if (SelectionState.wanted_ma == 0.0) {
-            con_write("\n  Program halted by user input.\n\n", CALC_COLOUR_TEXT);
+            con_write("\n  Program halted by user input.\n\n", CALC_LIGHT_GREY);
             return 0;
         }
         if (SelectionState.series_step > 2)
