@@ -44,8 +44,12 @@ void KeyDecoder::push(int code)
         queue_[(head_ + count_++) % 8] = code;
 }
 
+// Both codes or neither: a prefix queued without its second code would take
+// the next key as that code.
 void KeyDecoder::push_extended(int prefix, int code)
 {
+    if (count_ + 2 > int(sizeof queue_ / sizeof queue_[0]))
+        return;
     push(prefix);
     push(code);
 }
@@ -88,7 +92,7 @@ void KeyDecoder::feed(uint8_t byte)
             state_ = escape;
         else if (byte == erase_ || byte == 8)
             push(8);
-        else
+        else if (byte != kx) // a lone 224 would pose as a prefix and swallow the next key
             push(byte);
         return;
 

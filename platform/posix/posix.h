@@ -44,8 +44,8 @@ int tty_getch(int in_fd);            // a key from a terminal in raw mode
 bool tty_raw_begin(int in_fd);
 void tty_raw_end();
 void signals_install();
-int signal_fd();                     // readable when a terminating signal came
-void check_signals();                // ends the program if such a signal came
+int signal_fd();                     // readable when a signal came: a terminating one or a resize
+void check_signals();                // ends the program if a terminating signal came
 
 // Virtual back end (vcon.cpp).
 int vcon_getch();

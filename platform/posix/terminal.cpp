@@ -9,6 +9,15 @@
 // the top go into the terminal's scrollback.  The alternate screen is never
 // used: the output stays on the terminal after the program ends.
 //
+// The model keeps the size the terminal had at the start.  After a resize
+// (SIGWINCH, and a look at the size before every drawing) the screen is
+// cleared and drawn again.  A terminal at least as large as the model shows
+// it at its bottom-left corner, as at the start; a smaller one shows the
+// part of the model around the cursor, and follows the cursor as it moves,
+// drawing everything again whenever the part shown changes.  A scroll of
+// the model is a scroll of the terminal only while the model's last row is
+// the terminal's last row.
+//
 // Escape sequences sent (ESC is 0x1B, CSI is ESC [):
 //   CSI row ; col H    cursor position
 //   CSI n C, CSI n D   cursor forward, backward on the same row
@@ -18,6 +27,7 @@
 //   CSI 30-37 / 90-97 m, CSI 39 m    foreground colour, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
+//   CSI H CSI 2 J      clear the screen, after a resize
 //
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
@@ -35,6 +45,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,9 +106,18 @@ bool locale_is_utf8()
     return true;
 }
 
+// Terminating signals caught so far (see on_signal).
+volatile sig_atomic_t terminating_signals = 0;
+
+// Writes everything, unless a terminating signal comes meanwhile: a write
+// that a signal cut short means a terminal that takes no output (stopped,
+// or gone), and trying again could wait for ever.
 bool write_all(int fd, const char *bytes, size_t count)
 {
+    const sig_atomic_t signals_before = terminating_signals;
     while (count > 0) {
+        if (terminating_signals != signals_before)
+            return false;
         ssize_t n = write(fd, bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
@@ -120,6 +140,10 @@ public:
 
 private:
     void render();
+    bool size_changed();
+    bool place_view();
+    void prepare();
+    void repaint();
     void move_to(int x, int y);
     void set_colour(uint16_t attr);
     void put_glyph(uint8_t ch);
@@ -133,8 +157,10 @@ private:
     bool alive_ = false;
     bool colour_ = true;
     bool utf8_ = true;
-    int row_offset_ = 0;       // terminal row of model row 0
-    int term_rows_ = 0;
+    int term_cols_ = 0, term_rows_ = 0;
+    int row_offset_ = 0;       // terminal row of model row 0; negative when the terminal is shorter
+    int col_offset_ = 0;       // model column at terminal column 0; positive when it is narrower
+    bool stale_ = false;       // the terminal no longer shows what front_ says: draw it all again
     std::vector<Cell> front_;  // what the terminal shows, as far as we know
     std::string batch_;        // bytes not yet written
     int cur_x_ = -1, cur_y_ = -1; // terminal cursor in model coordinates; -1: unknown
@@ -164,6 +190,7 @@ bool Terminal::open(int fd)
     // terminal; a wider one keeps the model at its left.
     Screen &s = io().screen;
     s.reset(cols, rows, unknown_cell);
+    term_cols_ = cols;
     term_rows_ = rows;
     row_offset_ = rows - s.rows();
     // Where the cursor stands is not known; after the command line that
@@ -202,14 +229,14 @@ void Terminal::move_to(int x, int y)
     if (y == cur_y_ && x == cur_x_)
         return;
     if (y == cur_y_ && cur_x_ >= 0) {
-        if (x == 0)
+        if (x == col_offset_)
             emit("\r");
         else if (x > cur_x_)
             x - cur_x_ == 1 ? emit("\x1b[C") : emitf("\x1b[%dC", x - cur_x_);
         else
             cur_x_ - x == 1 ? emit("\x1b[D") : emitf("\x1b[%dD", cur_x_ - x);
     } else {
-        emitf("\x1b[%d;%dH", y + row_offset_ + 1, x + 1);
+        emitf("\x1b[%d;%dH", y + row_offset_ + 1, x - col_offset_ + 1);
     }
     cur_x_ = x;
     cur_y_ = y;
@@ -265,9 +292,12 @@ void Terminal::put_glyph(uint8_t ch)
 void Terminal::render()
 {
     const Screen &s = io().screen;
+    const int end_col = std::min(s.cols(), col_offset_ + term_cols_);
     for (int y = 0; y < s.rows(); ++y) {
+        if (y + row_offset_ < 0 || y + row_offset_ >= term_rows_)
+            continue; // not on a terminal smaller than the model
         Cell *front = &front_[size_t(y) * size_t(s.cols())];
-        for (int x = 0; x < s.cols(); ++x) {
+        for (int x = col_offset_; x < end_col; ++x) {
             Cell want = shown(*s.at(x, y));
             if (want == front[x] || !want.known)
                 continue;
@@ -277,7 +307,7 @@ void Terminal::render()
             front[x] = want;
             // In the last column a VT terminal waits to wrap; only an
             // absolute move is safe after that.
-            cur_x_ = x + 1 < s.cols() ? x + 1 : -1;
+            cur_x_ = x + 1 < end_col ? x + 1 : -1;
             if (cur_x_ < 0)
                 cur_y_ = -1;
         }
@@ -290,9 +320,13 @@ void Terminal::render()
 void Terminal::before_scroll_up()
 {
     const Screen &s = io().screen;
+    int bottom = s.rows() - 1;
+    if (stale_ || bottom + row_offset_ != term_rows_ - 1) {
+        stale_ = true; // the model's last row is not the terminal's: all is drawn at the next flush
+        return;
+    }
     render();
     set_colour(7);
-    int bottom = s.rows() - 1;
     if (cur_y_ != bottom)
         emitf("\x1b[%d;%dH", bottom + row_offset_ + 1, 1);
     emit("\n");
@@ -303,10 +337,77 @@ void Terminal::before_scroll_up()
     std::fill(front_.end() - long(width), front_.end(), Cell{' ', 1, 7});
 }
 
+// The terminal's size now; true when it is not the size last seen, which
+// then becomes the size drawn for.
+bool Terminal::size_changed()
+{
+    struct winsize ws = {};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return false;
+    if (ws.ws_col == term_cols_ && ws.ws_row == term_rows_)
+        return false;
+    term_cols_ = ws.ws_col;
+    term_rows_ = ws.ws_row;
+    row_offset_ = term_rows_ - io().screen.rows();
+    col_offset_ = 0;
+    return true;
+}
+
+// Chooses the part of the model shown: all of it at the bottom-left corner
+// of a terminal at least as large; else the part shown so far while the
+// cursor is in it, or one with the cursor on its last row and, across,
+// near its middle.  True when the part shown changed.
+bool Terminal::place_view()
+{
+    const Screen &s = io().screen;
+    int rows = row_offset_, cols = col_offset_;
+    if (term_rows_ >= s.rows()) {
+        rows = term_rows_ - s.rows();
+    } else {
+        rows = std::clamp(rows, term_rows_ - s.rows(), 0);
+        if (s.cursor_y() + rows < 0 || s.cursor_y() + rows >= term_rows_)
+            rows = std::clamp(term_rows_ - 1 - s.cursor_y(), term_rows_ - s.rows(), 0);
+    }
+    if (term_cols_ >= s.cols()) {
+        cols = 0;
+    } else {
+        cols = std::clamp(cols, 0, s.cols() - term_cols_);
+        if (s.cursor_x() < cols || s.cursor_x() >= cols + term_cols_)
+            cols = std::clamp(s.cursor_x() - term_cols_ / 2, 0, s.cols() - term_cols_);
+    }
+    bool moved = rows != row_offset_ || cols != col_offset_;
+    row_offset_ = rows;
+    col_offset_ = cols;
+    return moved;
+}
+
+// Before a drawing: the terminal's size, the part of the model shown, and
+// a clean screen when either changed.
+void Terminal::prepare()
+{
+    bool resized = size_changed();
+    if (place_view() || resized || stale_)
+        repaint();
+}
+
+// After a resize the terminal may have moved or rewrapped what it showed,
+// and after the part of the model shown changed it shows the wrong part:
+// it is cleared and everything is drawn again.
+void Terminal::repaint()
+{
+    emit("\x1b[m\x1b[H\x1b[2J");
+    fg_ = 7;
+    bg_ = 0;
+    cur_x_ = cur_y_ = -1;
+    std::fill(front_.begin(), front_.end(), Cell{' ', 1, 7});
+    stale_ = false;
+}
+
 void Terminal::flush()
 {
     if (fd_ < 0)
         return;
+    prepare();
     render();
     move_to(io().screen.cursor_x(), io().screen.cursor_y());
     send();
@@ -316,6 +417,7 @@ void Terminal::close()
 {
     if (fd_ < 0)
         return;
+    prepare();
     render();
     move_to(io().screen.cursor_x(), io().screen.cursor_y());
     if (fg_ != 7 || bg_ != 0)
@@ -340,20 +442,46 @@ size_t raw_pos = 0, raw_len = 0;
 // ---- Signals -----------------------------------------------------------
 
 int signal_pipe[2] = {-1, -1};
-constexpr int caught_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int caught_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+volatile sig_atomic_t drawing_terminal = 0; // standard output is a terminal the program draws on
 
-// Only tells the main flow, which restores the terminal and ends.
+// With a terminal to restore, only tells the main flow: a terminating
+// signal ends the program there, with the terminal restored; a resize makes
+// it draw again.  Without one there is nothing to draw, and a terminating
+// signal ends the program at once, wherever it is, also in a write that
+// waits for a reader that does not read (output is written out before the
+// program waits for a key; what a signal interrupts is lost, as with any
+// buffered output): the keyboard gets its mode back here, and the signal,
+// back to its default action, is raised again to be delivered as the
+// handler returns.
 void on_signal(int signo)
 {
     int saved_errno = errno;
+    if (signo != SIGWINCH) {
+        terminating_signals = terminating_signals + 1;
+        if (!drawing_terminal) {
+            if (raw_fd >= 0)
+                tcsetattr(raw_fd, TCSANOW, &saved_mode);
+            struct sigaction sa = {};
+            sa.sa_handler = SIG_DFL;
+            sigemptyset(&sa.sa_mask);
+            sigaction(signo, &sa, nullptr);
+            raise(signo);
+            errno = saved_errno;
+            return;
+        }
+    }
     uint8_t byte = uint8_t(signo);
     (void)!write(signal_pipe[1], &byte, 1);
     errno = saved_errno;
 }
 
+// The terminal gets what is pending and its mode back.
 [[noreturn]] void end_by_signal(int signo)
 {
-    plat_shutdown(0);
+    if (io().sink == Sink::terminal)
+        terminal_close();
+    tty_raw_end();
     signal(signo, SIG_DFL);
     raise(signo);
     _exit(128 + signo);
@@ -363,7 +491,10 @@ void on_signal(int signo)
 
 bool terminal_open(int out_fd)
 {
-    return terminal.open(out_fd);
+    if (!terminal.open(out_fd))
+        return false;
+    drawing_terminal = 1;
+    return true;
 }
 
 void terminal_flush()
@@ -397,11 +528,13 @@ int signal_fd()
     return signal_pipe[0];
 }
 
+// A resize only wakes the reader, which draws again before it waits.
 void check_signals()
 {
     uint8_t signo;
-    if (signal_pipe[0] >= 0 && read(signal_pipe[0], &signo, 1) == 1)
-        end_by_signal(signo);
+    while (signal_pipe[0] >= 0 && read(signal_pipe[0], &signo, 1) == 1)
+        if (signo != SIGWINCH)
+            end_by_signal(signo);
 }
 
 bool tty_raw_begin(int in_fd)
@@ -425,8 +558,9 @@ bool tty_raw_begin(int in_fd)
 
 void tty_raw_end()
 {
-    if (raw_fd >= 0)
-        tcsetattr(raw_fd, TCSADRAIN, &saved_mode);
+    // TCSADRAIN waits for the output to go out; a signal may cut it short.
+    while (raw_fd >= 0 && tcsetattr(raw_fd, TCSADRAIN, &saved_mode) != 0 && errno == EINTR)
+        continue;
     raw_fd = -1;
 }
 

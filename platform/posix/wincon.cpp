@@ -3,6 +3,8 @@
 // it acts on the screen model; on anything else the console calls fail and
 // WriteFile and putchar send the bytes unchanged.
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,8 +64,18 @@ int stream_getch()
     for (;;) {
         if (input_pos == input_len) {
             output_flush();
+            // Wait for input or a signal: with a terminal to restore, a
+            // terminating signal ends the program here (see on_signal).  An
+            // input that another program left non-blocking waits in poll.
+            struct pollfd fds[2] = {{input_fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
+            int ready = poll(fds, signal_fd() >= 0 ? 2 : 1, -1);
+            check_signals();
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready > 0 && fds[0].revents == 0)
+                continue; // a signal that does not end the program: a resize
             ssize_t n = read(input_fd, input_buf, sizeof input_buf);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
                 end_of_input();
@@ -163,6 +175,15 @@ using namespace plat;
 
 void plat_startup(void)
 {
+    // A standard descriptor that came closed is opened on /dev/null, for
+    // reading only, before the program opens anything: otherwise the signal
+    // pipe would take its number, and the program would read its own output
+    // as keys or write into the pipe.  Input then ends at once, and output
+    // fails to be written, as it did on the closed descriptor.
+    // In this order, open takes the lowest free number: the closed one.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            (void)!open("/dev/null", O_RDONLY);
     signals_install();
     Io &o = io();
     o.file_type = plat::file_type_of(STDOUT_FILENO);

@@ -1,0 +1,147 @@
+// The terminal key decoder, plat::KeyDecoder, with any byte stream.
+//
+// Input: byte 0 is the terminal's erase byte, byte 1 the number of bytes fed
+// between two reads of the queue in the second run (1 to 16); the rest is
+// the stream, in which 0xFE 0x00 stands for a pause (the reader's timeout)
+// and 0xFE followed by any other byte for the byte 0xFE itself.
+//
+// The stream is decoded twice.  First as the terminal reader does it, with
+// the queue emptied after every byte: that run never drops anything, and
+// the codes that one byte brings form one group.  Then with the queue read
+// only after every chunk of bytes, so that it fills up.  Checks:
+//   - every code is a byte value, 0 to 255;
+//   - in the first run a byte brings at most two codes, and a group of two
+//     is a lone Esc with the key after it, or a prefix (0 or 224) with a
+//     second code the decoder knows; after 224 comes always such a code;
+//   - in the second run each chunk gives the first run's codes for the
+//     same bytes, whole keys left out where the queue was full but never a
+//     prefix without its second code or a second code without its prefix,
+//     and nothing at all left out while the chunk's codes fit the queue;
+//   - after a final pause no sequence is left half read.
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/posix/keys.h"
+
+namespace {
+
+struct Event {
+    bool pause;
+    uint8_t byte;
+};
+
+bool cursor_code(int code)
+{
+    switch (code) {
+    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
+    case 133: case 134:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool function_code(int code)
+{
+    return (code >= 59 && code <= 68) || code == 15;
+}
+
+// One key as the decoder queues it: one code, or a prefix and its code.
+using Key = std::vector<int>;
+
+void apply(plat::KeyDecoder &d, const Event &e)
+{
+    if (e.pause)
+        d.timeout();
+    else
+        d.feed(e.byte);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2 || size > 8192)
+        return 0;
+    const uint8_t erase = data[0];
+    const size_t chunk = 1 + data[1] % 16;
+    std::vector<Event> events;
+    for (size_t i = 2; i < size; ++i) {
+        if (data[i] == 0xFE && i + 1 < size) {
+            ++i;
+            events.push_back(data[i] == 0 ? Event{true, 0} : Event{false, 0xFE});
+        } else {
+            events.push_back(Event{false, data[i]});
+        }
+    }
+    events.push_back(Event{true, 0});
+
+    // First run: the queue is emptied after every event.
+    plat::KeyDecoder one;
+    one.set_erase(erase);
+    std::vector<std::vector<Key>> keys_of(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        apply(one, events[i]);
+        std::vector<int> group;
+        for (int code; (code = one.pop()) >= 0;) {
+            if (code > 255)
+                abort();
+            group.push_back(code);
+        }
+        if (group.size() > 2)
+            abort();
+        if (group.size() == 2) {
+            if (group[0] == 27 && !events[i].pause) {
+                keys_of[i] = {{27}, {group[1]}};
+            } else if ((group[0] == 224 && cursor_code(group[1])) ||
+                       (group[0] == 0 && function_code(group[1]))) {
+                keys_of[i] = {group};
+            } else {
+                abort();
+            }
+        } else if (group.size() == 1) {
+            if (group[0] == 224)
+                abort(); // a prefix whose second code went missing
+            keys_of[i] = {group};
+        }
+    }
+    if (one.partial())
+        abort();
+
+    // Second run: the queue is read only after every chunk.
+    plat::KeyDecoder many;
+    many.set_erase(erase);
+    for (size_t start = 0; start < events.size(); start += chunk) {
+        size_t end = start + chunk < events.size() ? start + chunk : events.size();
+        std::vector<Key> expected;
+        size_t expected_codes = 0;
+        for (size_t i = start; i < end; ++i) {
+            apply(many, events[i]);
+            for (const Key &k : keys_of[i]) {
+                expected.push_back(k);
+                expected_codes += k.size();
+            }
+        }
+        std::vector<int> got;
+        for (int code; (code = many.pop()) >= 0;)
+            got.push_back(code);
+        // got must be `expected` with whole keys left out.
+        size_t g = 0;
+        for (const Key &k : expected) {
+            bool whole = g + k.size() <= got.size();
+            for (size_t j = 0; whole && j < k.size(); ++j)
+                whole = got[g + j] == k[j];
+            if (whole)
+                g += k.size();
+            else if (expected_codes <= 8)
+                abort(); // lost although the queue had room
+        }
+        if (g != got.size())
+            abort(); // codes that match no key of the first run: a broken pair
+    }
+    if (many.partial())
+        abort();
+    return 0;
+}
