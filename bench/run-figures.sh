@@ -51,10 +51,8 @@ print("static const char bytes[] = {%s};" % ",".join(str(b) for b in data))
 print("int main(void) { return write(1, bytes, sizeof bytes) == (long)sizeof bytes ? 0 : 1; }")
 EOF
 cc -O2 -o "$work/same_bytes" "$work/same_bytes.c"
-c++ -std=c++20 -O2 -I. app/main.cpp "$out/libvantreel_core.a" -static-libstdc++ -static-libgcc \
-  -o "$work/vantreel_static_runtime"
 hyperfine -N --style basic --warmup 20 --runs 300 --export-json "$work/startup.json" \
-  "$bin" "$work/same_bytes" "$work/vantreel_static_runtime" >&2
+  "$bin" "$work/same_bytes" >&2
 
 python3 - "$work" <<'EOF'
 import json, os, platform, re, sys
@@ -106,7 +104,6 @@ lines.append("")
 start = os.path.join(work, "startup.json")
 prog_ms, prog_sd = median_ms(start, 0)
 same_ms, same_sd = median_ms(start, 1)
-static_ms, static_sd = median_ms(start, 2)
 nbytes = os.path.getsize(os.path.join(work, "startup.out"))
 lines.append("Start-up, from the start to the first prompt (%d bytes, to /dev/null), against a" % nbytes)
 lines.append("C program that only writes the same bytes:")
@@ -115,8 +112,6 @@ lines.append("| Run | Time (median) |")
 lines.append("|---|---:|")
 lines.append("| vantreel | %.2f ms ± %.2f |" % (prog_ms, prog_sd))
 lines.append("| same bytes, one write (C) | %.2f ms ± %.2f |" % (same_ms, same_sd))
-lines.append("| vantreel, C++ run-time linked in (`-static-libstdc++ -static-libgcc`) | %.2f ms ± %.2f |"
-             % (static_ms, static_sd))
 text = "\n".join(lines) + "\n"
 print(text, end="")
 

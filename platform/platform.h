@@ -46,6 +46,6 @@ int plat_getch(void);
 // prepares standard input and output (on POSIX: chooses the back end and
 // puts a terminal in raw mode); plat_shutdown writes what is pending,
 // leaves the terminal as it was found, and gives the exit status: `status`,
-// or 1 when the output could not be written.
+// or 1 when the output to a file or pipe could not be written.
 void plat_startup(void);
 int plat_shutdown(int status);

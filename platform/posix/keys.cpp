@@ -32,12 +32,6 @@ constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to t
 
 } // namespace
 
-void KeyDecoder::clear()
-{
-    state_ = ground;
-    head_ = count_ = 0;
-}
-
 void KeyDecoder::push(int code)
 {
     if (count_ < int(sizeof queue_ / sizeof queue_[0]))

@@ -30,7 +30,6 @@ public:
     void timeout();              // no further byte came: a lone Esc is Esc
     bool partial() const { return state_ != ground; }
     int pop();                   // the next code, or -1 for none
-    void clear();
 
 private:
     enum State { ground, escape, csi, ss3, linux_fkey };

@@ -36,14 +36,14 @@ bool Screen::set_cursor(int x, int y)
     return true;
 }
 
-// The whole buffer moves up one row in a single clamped move; the new last
-// row is blanks in the current attribute.
-void Screen::scroll_up_one()
+// The whole buffer moves up one row in a single move; the new last row is
+// `fill`.
+void Screen::scroll_up_one(Cell fill)
 {
     if (listener_)
         listener_->before_scroll_up();
     std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - cols_, cells_.end(), Cell{' ', 1, attr_});
+    std::fill(cells_.end() - cols_, cells_.end(), fill);
 }
 
 void Screen::line_feed()
@@ -52,7 +52,7 @@ void Screen::line_feed()
     if (cy_ + 1 < rows_)
         ++cy_;
     else
-        scroll_up_one();
+        scroll_up_one(Cell{' ', 1, attr_});
 }
 
 void Screen::put(uint8_t ch)
@@ -109,10 +109,7 @@ bool Screen::scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, 
 
     // The one move a terminal can make for real: everything up one row.
     if (!clip && left == 0 && right == cols_ - 1 && top == 1 && bottom == rows_ - 1 && dx == 0 && dy == 0) {
-        if (listener_)
-            listener_->before_scroll_up();
-        std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
-        std::fill(cells_.end() - cols_, cells_.end(), blank);
+        scroll_up_one(blank);
         return true;
     }
 

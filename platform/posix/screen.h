@@ -72,7 +72,7 @@ public:
 private:
     void put(uint8_t ch);
     void line_feed();
-    void scroll_up_one();
+    void scroll_up_one(Cell fill);
 
     int cols_ = 0, rows_ = 0, cx_ = 0, cy_ = 0;
     uint16_t attr_ = 7;

@@ -37,6 +37,8 @@
 // code page 437, sent as UTF-8 (0xE6 is the micro sign).
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -90,20 +92,31 @@ uint16_t cp437_to_unicode(uint8_t ch)
     return ch;
 }
 
-// True unless the locale names a character set other than UTF-8.
+// True unless the locale names a character set other than UTF-8.  With no
+// locale set (or "C") the terminal is taken to be a modern UTF-8 one; a
+// locale the C library knows answers for itself (en_US is Latin-1); one it
+// does not know is judged by its name.
 bool locale_is_utf8()
 {
     const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char *locale = nullptr;
     for (const char *name : names) {
         const char *v = getenv(name);
-        if (!v || !*v)
-            continue;
-        const char *dot = strchr(v, '.');
-        if (!dot)
-            return true;
-        return strncasecmp(dot + 1, "utf-8", 5) == 0 || strncasecmp(dot + 1, "utf8", 4) == 0;
+        if (v && *v) {
+            locale = v;
+            break;
+        }
     }
-    return true;
+    if (!locale || strcmp(locale, "C") == 0 || strcmp(locale, "POSIX") == 0)
+        return true;
+    if (setlocale(LC_CTYPE, "")) {
+        const char *codeset = nl_langinfo(CODESET);
+        bool utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+        setlocale(LC_CTYPE, "C");
+        return utf8;
+    }
+    const char *dot = strchr(locale, '.');
+    return !dot || strncasecmp(dot + 1, "utf-8", 5) == 0 || strncasecmp(dot + 1, "utf8", 4) == 0;
 }
 
 // Terminating signals caught so far (see on_signal).
@@ -136,9 +149,11 @@ public:
     bool open(int fd);
     void flush();
     void close();
+    void close_after_signal();
     void before_scroll_up() override;
 
 private:
+    void draw();
     void render();
     bool size_changed();
     bool place_view();
@@ -150,6 +165,8 @@ private:
     void emit(const char *s, size_t n);
     void emit(const char *s) { emit(s, strlen(s)); }
     void emitf(const char *format, int a, int b = 0);
+    bool skip_by_rewriting(int x, int y);
+    void forget_probe_cell();
     void send();
     Cell shown(const Cell &c) const { return colour_ ? c : Cell{c.ch, c.known, 7}; }
 
@@ -161,6 +178,7 @@ private:
     int row_offset_ = 0;       // terminal row of model row 0; negative when the terminal is shorter
     int col_offset_ = 0;       // model column at terminal column 0; positive when it is narrower
     bool stale_ = false;       // the terminal no longer shows what front_ says: draw it all again
+    bool probe_cell_ = true;   // the start-up probe's cell is still to be forgotten
     std::vector<Cell> front_;  // what the terminal shows, as far as we know
     std::string batch_;        // bytes not yet written
     int cur_x_ = -1, cur_y_ = -1; // terminal cursor in model coordinates; -1: unknown
@@ -228,7 +246,10 @@ void Terminal::move_to(int x, int y)
 {
     if (y == cur_y_ && x == cur_x_)
         return;
-    if (y == cur_y_ && cur_x_ >= 0) {
+    if (cur_y_ >= 0 && cur_x_ < 0 && x == col_offset_ && (y == cur_y_ || (y == cur_y_ + 1 && y + row_offset_ < term_rows_))) {
+        // Column unknown (a row just filled, waiting to wrap), row known.
+        emit(y == cur_y_ ? "\r" : "\r\n");
+    } else if (y == cur_y_ && cur_x_ >= 0) {
         if (x == col_offset_)
             emit("\r");
         else if (x > cur_x_)
@@ -288,9 +309,42 @@ void Terminal::put_glyph(uint8_t ch)
     }
 }
 
+// A short step right over cells the terminal already shows, in the colour
+// in use, costs fewer bytes written again than a cursor move.
+bool Terminal::skip_by_rewriting(int x, int y)
+{
+    if (y != cur_y_ || cur_x_ < 0 || x <= cur_x_ || x - cur_x_ > 3)
+        return false;
+    const Screen &s = io().screen;
+    for (int i = cur_x_; i < x; ++i) {
+        Cell c = shown(*s.at(i, y));
+        if (!c.known || c != front_[size_t(y) * size_t(s.cols()) + size_t(i)] || c.ch < 0x20 || c.ch >= 0x7F ||
+            (c.attr & 0x0F) != fg_ || ((c.attr >> 4) & 0x0F) != bg_)
+            return false;
+    }
+    for (int i = cur_x_; i < x; ++i)
+        put_glyph(s.at(i, y)->ch);
+    cur_x_ = x;
+    return true;
+}
+
+// The probe of start-up writes and blanks the cell where the cursor is
+// taken to be.  The terminal's real cursor may be elsewhere and that cell
+// may show something: it stays as the terminal has it.
+void Terminal::forget_probe_cell()
+{
+    probe_cell_ = false;
+    Screen &s = io().screen;
+    Cell *c = s.at(0, s.rows() - 1);
+    if (c && *c == Cell{' ', 1, 7})
+        *c = unknown_cell;
+}
+
 // Sends every cell in which the model differs from the terminal.
 void Terminal::render()
 {
+    if (probe_cell_)
+        forget_probe_cell();
     const Screen &s = io().screen;
     const int end_col = std::min(s.cols(), col_offset_ + term_cols_);
     for (int y = 0; y < s.rows(); ++y) {
@@ -301,15 +355,14 @@ void Terminal::render()
             Cell want = shown(*s.at(x, y));
             if (want == front[x] || !want.known)
                 continue;
-            move_to(x, y);
+            if (!skip_by_rewriting(x, y))
+                move_to(x, y);
             set_colour(want.attr);
             put_glyph(want.ch);
             front[x] = want;
-            // In the last column a VT terminal waits to wrap; only an
-            // absolute move is safe after that.
+            // In the last column a VT terminal waits to wrap: the column is
+            // unknown until a carriage return or an absolute move.
             cur_x_ = x + 1 < end_col ? x + 1 : -1;
-            if (cur_x_ < 0)
-                cur_y_ = -1;
         }
     }
 }
@@ -329,9 +382,9 @@ void Terminal::before_scroll_up()
     set_colour(7);
     if (cur_y_ != bottom)
         emitf("\x1b[%d;%dH", bottom + row_offset_ + 1, 1);
-    emit("\n");
+    emit("\r\n");
     cur_y_ = bottom;
-    cur_x_ = -1; // LF may or may not return to column 0
+    cur_x_ = col_offset_;
     size_t width = size_t(s.cols());
     std::move(front_.begin() + long(width), front_.end(), front_.begin());
     std::fill(front_.end() - long(width), front_.end(), Cell{' ', 1, 7});
@@ -403,13 +456,19 @@ void Terminal::repaint()
     stale_ = false;
 }
 
+// Everything the model shows that the terminal does not, and the cursor.
+void Terminal::draw()
+{
+    prepare();
+    render();
+    move_to(io().screen.cursor_x(), io().screen.cursor_y());
+}
+
 void Terminal::flush()
 {
     if (fd_ < 0)
         return;
-    prepare();
-    render();
-    move_to(io().screen.cursor_x(), io().screen.cursor_y());
+    draw();
     send();
 }
 
@@ -417,9 +476,7 @@ void Terminal::close()
 {
     if (fd_ < 0)
         return;
-    prepare();
-    render();
-    move_to(io().screen.cursor_x(), io().screen.cursor_y());
+    draw();
     if (fg_ != 7 || bg_ != 0)
         emit("\x1b[m");
     // Leave the shell's prompt on a row of its own.
@@ -431,10 +488,34 @@ void Terminal::close()
     fd_ = -1;
 }
 
+// On a terminating signal: what is pending, then the colours and the
+// cursor restored, without waiting for a terminal that takes no output.
+// After a write that the signal cut short, CAN first ends any escape
+// sequence left half sent.
+void Terminal::close_after_signal()
+{
+    const int fd = fd_;
+    if (fd < 0)
+        return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (!alive_) {
+        batch_.clear();
+        alive_ = true;
+        emit("\x18");
+        fg_ = bg_ = -1;
+        cur_x_ = cur_y_ = -1;
+    }
+    close();
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags); // the descriptor is shared with the shell
+}
+
 // ---- Keyboard ----------------------------------------------------------
 
 struct termios saved_mode;
-int raw_fd = -1;
+volatile sig_atomic_t raw_fd = -1; // the keyboard in raw mode; read by the signal handler
 KeyDecoder decoder;
 uint8_t raw_buf[256];
 size_t raw_pos = 0, raw_len = 0;
@@ -476,12 +557,15 @@ void on_signal(int signo)
     errno = saved_errno;
 }
 
-// The terminal gets what is pending and its mode back.
+// The terminal gets what is pending and its mode back, without waiting for
+// a terminal that takes no output.
 [[noreturn]] void end_by_signal(int signo)
 {
     if (io().sink == Sink::terminal)
-        terminal_close();
-    tty_raw_end();
+        terminal.close_after_signal();
+    if (raw_fd >= 0)
+        tcsetattr(raw_fd, TCSANOW, &saved_mode);
+    raw_fd = -1;
     signal(signo, SIG_DFL);
     raise(signo);
     _exit(128 + signo);
@@ -546,10 +630,13 @@ bool tty_raw_begin(int in_fd)
     raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    // TCSANOW keeps keys typed ahead while the program started.
-    if (tcsetattr(in_fd, TCSANOW, &raw) != 0)
-        return false;
+    // Known to the signal handler before the mode changes.  TCSANOW keeps
+    // keys typed ahead while the program started.
     raw_fd = in_fd;
+    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+        raw_fd = -1;
+        return false;
+    }
     // With no erase character set (stty erase undef) the usual 127 stays.
     if (saved_mode.c_cc[VERASE] != _POSIX_VDISABLE)
         decoder.set_erase(uint8_t(saved_mode.c_cc[VERASE]));

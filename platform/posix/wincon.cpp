@@ -89,6 +89,8 @@ int stream_getch()
             continue; // the line feed of a CR LF pair
         if (byte == '\n' || byte == '\r')
             return 13;
+        if (byte == 224)
+            continue; // alone it would pose as a key prefix and take the next key with it
         return byte;
     }
 }
@@ -311,16 +313,21 @@ int _snprintf(char *buffer, size_t count, const char *format, ...)
     va_list args;
     va_start(args, format);
     char whole[512];
-    int n = vsnprintf(whole, sizeof whole, format, args);
+    // Bounds that leave room for the byte behind the bound are formatted
+    // apart, so that a text that does not fit can give `count` bytes without
+    // a terminator; larger ones go straight to the buffer and, cut short,
+    // keep a terminator in their last byte.
+    bool apart = count < sizeof whole;
+    int n = apart ? vsnprintf(whole, count + 1, format, args) : vsnprintf(buffer, count, format, args);
     va_end(args);
     if (n < 0)
         return -1;
     if (size_t(n) < count) {
-        memcpy(buffer, whole, size_t(n) + 1);
+        if (apart)
+            memcpy(buffer, whole, size_t(n) + 1);
         return n;
     }
-    // Too long: the first `count` bytes, no terminator, and -1.
-    size_t keep = count < sizeof whole - 1 ? count : sizeof whole - 1;
-    memcpy(buffer, whole, keep);
+    if (apart)
+        memcpy(buffer, whole, count);
     return -1;
 }

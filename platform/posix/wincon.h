@@ -85,8 +85,8 @@ BOOL ReadConsoleOutputCharacterA(HANDLE handle, char *chars, DWORD count, COORD 
 int _getch(void);
 
 // The run-time's bounded formatter: at most `count` bytes; when the text
-// does not fit, `count` bytes are stored without a terminator and the
-// result is -1.
+// does not fit, `count` bytes are stored without a terminator (for bounds
+// below 512) and the result is -1.
 int _snprintf(char *buffer, size_t count, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 

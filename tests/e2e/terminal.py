@@ -143,6 +143,7 @@ class Tmux:
 PANE_SCRIPT = """\
 [ -z "$2" ] || stty $2
 stty -g > before
+printf '%s' "$3"
 sh -c 'echo $$ > pid; exec "$0"' "$1"
 echo "STATUS=$?"
 stty -g > after
@@ -153,15 +154,17 @@ exec sleep 60
 
 
 class Terminal(unittest.TestCase):
-    def start(self, stty=""):
-        """Starts the pane; `stty` are settings made before the program."""
+    def start(self, stty="", before=""):
+        """Starts the pane; `stty` are settings made before the program,
+        `before` a text written just before it."""
         self.dir = tempfile.TemporaryDirectory()
         self.tmux = Tmux(self.dir.name)
         self.addCleanup(self.dir.cleanup)
         self.addCleanup(self.tmux.stop)
         with open(os.path.join(self.dir.name, "pane.sh"), "w") as f:
             f.write(PANE_SCRIPT)
-        self.tmux.start("sh", "-c", 'cd "$0" && exec sh pane.sh "$1" "$2"', self.dir.name, BINARY, stty)
+        self.tmux.start("sh", "-c", 'cd "$0" && exec sh pane.sh "$1" "$2" "$3"', self.dir.name, BINARY, stty,
+                        before)
         s = self.wait_for("the first prompt", lambda s: s.find(PROMPT_ROW) is not None)
         return s, s.find(PROMPT_ROW)
 
@@ -280,6 +283,18 @@ class Terminal(unittest.TestCase):
         self.assertEqual(s.colours(end, 0, 8), {None})
 
         self.expect_terminal_restored()
+
+    def test_start_keeps_what_the_terminal_showed(self):
+        """The screen the program starts on scrolls into the history as it
+        was: the cell its start-up probe uses is not drawn over, also when
+        the cursor stands behind text on the bottom row."""
+        self.start(before="".join("line %d\n" % i for i in range(30)) + "left here")
+        history = self.tmux.run("capture-pane", "-t", "=0:", "-p", "-S", "-").split("\n")
+        self.assertIn("line 29", history)
+        self.assertIn("left here", history)
+        self.tmux.type("0")
+        self.tmux.keys("Enter")
+        self.wait_for("the end", lambda s: s.find("STATUS=") is not None)
 
     def test_terminated_while_waiting_for_a_key(self):
         s, row = self.start()

@@ -171,7 +171,16 @@ class Signals(unittest.TestCase):
             keys.seek(0)
             with subprocess.Popen([BINARY], stdin=keys, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL) as program:
-                time.sleep(0.5)  # the pipe fills up and the program waits in its write
+                # The pipe fills up and the program waits in its write.
+                wchan = "/proc/%d/wchan" % program.pid
+                deadline = time.monotonic() + LIMIT
+                blocked = ""
+                while time.monotonic() < deadline and "pipe_write" not in blocked and blocked != "0":
+                    time.sleep(0.02)
+                    with open(wchan) as f:
+                        blocked = f.read().strip()
+                if blocked != "0":  # "0": this kernel does not tell
+                    self.assertIn("pipe_write", blocked)
                 program.send_signal(signal.SIGTERM)
                 try:
                     status = program.wait(timeout=LIMIT)
@@ -425,7 +434,7 @@ class Terminal(unittest.TestCase):
                 term = self.start(80, 25)
                 term.wait_for_keys()
                 term.type("12")
-                time.sleep(0.2)
+                term.wait("the keys", lambda: "terminate)...  12" in term.flat())
                 os.kill(int(term.file("pid")), signo)
                 self.assertEqual(term.wait_for_end(), 128 + signo)
                 self.assertIn("terminate)...  12", term.flat())
