@@ -45,6 +45,7 @@ bool tty_raw_begin(int in_fd);
 void tty_raw_end();
 void signals_install();
 int signal_fd();                     // readable when a signal came: a terminating one or a resize
+void signals_for_terminal();         // also catches stops, once the terminal is set up
 void check_signals();                // ends the program if a terminating signal came
 
 // Virtual back end (vcon.cpp).

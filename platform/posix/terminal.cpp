@@ -150,6 +150,8 @@ public:
     void flush();
     void close();
     void close_after_signal();
+    void stop();
+    void go_on();
     void before_scroll_up() override;
 
 private:
@@ -512,9 +514,28 @@ void Terminal::close_after_signal()
         fcntl(fd, F_SETFL, flags); // the descriptor is shared with the shell
 }
 
+// Stopped from outside: what is pending is drawn and the colours reset, so
+// that the shell writes in its own.  When the program goes on, the shell may
+// have written anything anywhere: everything is drawn again.
+void Terminal::stop()
+{
+    if (fd_ < 0)
+        return;
+    draw();
+    set_colour(7);
+    send();
+}
+
+void Terminal::go_on()
+{
+    stale_ = true;
+    fg_ = bg_ = -1;
+    cur_x_ = cur_y_ = -1;
+}
+
 // ---- Keyboard ----------------------------------------------------------
 
-struct termios saved_mode;
+struct termios saved_mode, raw_mode;
 volatile sig_atomic_t raw_fd = -1; // the keyboard in raw mode; read by the signal handler
 KeyDecoder decoder;
 uint8_t raw_buf[256];
@@ -538,7 +559,7 @@ volatile sig_atomic_t drawing_terminal = 0; // standard output is a terminal the
 void on_signal(int signo)
 {
     int saved_errno = errno;
-    if (signo != SIGWINCH) {
+    if (signo != SIGWINCH && signo != SIGTSTP) {
         terminating_signals = terminating_signals + 1;
         if (!drawing_terminal) {
             if (raw_fd >= 0)
@@ -612,28 +633,64 @@ int signal_fd()
     return signal_pipe[0];
 }
 
+// Stopped from outside (kill -TSTP; Ctrl-Z is a key in raw mode): the
+// terminal gets its mode and colours back while the program is stopped,
+// and the program's own again when it goes on.
+static void stop_by_signal()
+{
+    if (io().sink == Sink::terminal)
+        terminal.stop();
+    if (raw_fd >= 0)
+        tcsetattr(raw_fd, TCSANOW, &saved_mode);
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP); // the program stops here until SIGCONT
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    if (raw_fd >= 0)
+        tcsetattr(raw_fd, TCSANOW, &raw_mode);
+    if (io().sink == Sink::terminal)
+        terminal.go_on();
+}
+
 // A resize only wakes the reader, which draws again before it waits.
 void check_signals()
 {
     uint8_t signo;
-    while (signal_pipe[0] >= 0 && read(signal_pipe[0], &signo, 1) == 1)
-        if (signo != SIGWINCH)
+    while (signal_pipe[0] >= 0 && read(signal_pipe[0], &signo, 1) == 1) {
+        if (signo == SIGTSTP)
+            stop_by_signal();
+        else if (signo != SIGWINCH)
             end_by_signal(signo);
+    }
+}
+
+// With a terminal to keep in order, a stop from outside is caught too;
+// without one the default stop is right.
+void signals_for_terminal()
+{
+    if (!drawing_terminal && raw_fd < 0)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 bool tty_raw_begin(int in_fd)
 {
     if (!isatty(in_fd) || tcgetattr(in_fd, &saved_mode) != 0)
         return false;
-    struct termios raw = saved_mode;
-    raw.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    raw_mode = saved_mode;
+    raw_mode.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    raw_mode.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
     // Known to the signal handler before the mode changes.  TCSANOW keeps
     // keys typed ahead while the program started.
     raw_fd = in_fd;
-    if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+    if (tcsetattr(in_fd, TCSANOW, &raw_mode) != 0) {
         raw_fd = -1;
         return false;
     }

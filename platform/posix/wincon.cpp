@@ -194,6 +194,7 @@ void plat_startup(void)
         o.sink = Sink::terminal;
     plat::input_fd = STDIN_FILENO;
     plat::input_is_tty = tty_raw_begin(STDIN_FILENO);
+    signals_for_terminal();
 }
 
 int plat_shutdown(int status)
