@@ -102,7 +102,7 @@ int rows() { return io().screen.rows(); }
 const std::string &output() { return plat::captured; }
 int scroll_calls() { return io().screen.scroll_calls; }
 
-int run(int (*entry)(int, char **), const std::vector<std::string> &args)
+int run(const std::function<int(int, char **)> &entry, const std::vector<std::string> &args)
 {
     std::vector<std::string> copies(args);
     std::vector<char *> argv;

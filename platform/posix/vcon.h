@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ int scroll_calls();          // ScrollConsoleScreenBufferA calls since open
 
 // Runs `entry` with the arguments (argument 0 included) and returns its
 // result, or -1 when it asked for a key after the queued ones ran out.
-int run(int (*entry)(int, char **), const std::vector<std::string> &args);
+// `entry` may be any callable, so a test can hand its own state to it.
+int run(const std::function<int(int, char **)> &entry, const std::vector<std::string> &args);
 
 } // namespace vcon
