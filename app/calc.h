@@ -15,10 +15,21 @@ enum {
     CALC_BRIGHT_WHITE = 15, // figures and titles
 };
 
+// The modes the switches choose.  The pair search visits every
+// series_step-th table entry: all of E24, or every other one, which is E12.
+// A step above the E12 one chooses the ten-resistor array instead.
+enum {
+    CALC_STEP_E24 = 1,
+    CALC_STEP_E12 = 2,
+    CALC_STEP_ARRAY = 3,
+};
+// index_floor of the 1R+ switch: entry 23 is 0.91 ohm, the last below 1 ohm.
+enum { CALC_FLOOR_BELOW_ONE_OHM = 23 };
+
 // The application's one record.  The initial values are the ones the
 // driver relies on at start-up.
 struct SelectionRecord {
-    int32_t series_step = 1;                  // 1: E24, 2: E12, 3 or more: ten-resistor array
+    int32_t series_step = CALC_STEP_E24;      // above CALC_STEP_E12: ten-resistor array
     int32_t index_floor = 0;                  // highest table index the pair search does not visit
     double value_table[CALC_TABLE_SIZE] = {}; // ohms, each 1e-9 above its nominal value
     double wanted_ma = 0.0;                   // the entered current
@@ -28,6 +39,12 @@ struct SelectionRecord {
 };
 
 extern SelectionRecord SelectionState;
+
+// Whether the switches chose the ten-resistor array rather than a pair.
+inline bool calc_array_mode(void)
+{
+    return SelectionState.series_step > CALC_STEP_E12;
+}
 
 void calc_build_table(void);
 void calc_pair_search(void);

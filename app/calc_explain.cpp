@@ -13,7 +13,7 @@ struct CalcExplainText {
     int colour;
 };
 
-static const CalcExplainText calc_explain_texts[23] = {
+static const CalcExplainText calc_explain_texts[] = {
     {"\n", CALC_LIGHT_GREY},
     {"       Vantreel by the vantreel developers. Detailed explanation follows:\n", CALC_BRIGHT_WHITE},
     {"\n", CALC_LIGHT_GREY},
@@ -39,9 +39,12 @@ static const CalcExplainText calc_explain_texts[23] = {
     {"an array of 10 well-ventilated 0.6W metal film resistors for up to 5A output.\n", CALC_DARK_GREEN},
 };
 
+// Counted from the table, so that the two cannot disagree.
+static const int32_t calc_explain_count = int32_t(sizeof calc_explain_texts / sizeof calc_explain_texts[0]);
+
 void calc_explain(void)
 {
-    for (int32_t k = 0; k < 23; k++) {
+    for (int32_t k = 0; k < calc_explain_count; k++) {
         con_write(calc_explain_texts[k].text, calc_explain_texts[k].colour);
     }
 }

@@ -51,13 +51,13 @@ int calc_main(int argc, char **argv)
     }
     for (int i = argc - 1; i >= 0; --i)
         if (calc_is_switch(argv[i], "1R+", "1r+"))
-            SelectionState.index_floor = 23;
+            SelectionState.index_floor = CALC_FLOOR_BELOW_ONE_OHM;
     for (int i = argc - 1; i >= 0; --i)
         if (calc_is_switch(argv[i], "E12", "e12"))
-            SelectionState.series_step = 2;
+            SelectionState.series_step = CALC_STEP_E12;
     for (int i = argc - 1; i >= 0; --i)
         if (calc_is_switch(argv[i], "A10", "a10"))
-            SelectionState.series_step = 3;
+            SelectionState.series_step = CALC_STEP_ARRAY;
 
     calc_write_banner();
 
@@ -70,7 +70,7 @@ int calc_main(int argc, char **argv)
             con_write("\n  Program halted by user input.\n\n", CALC_LIGHT_GREY);
             return 0;
         }
-        if (SelectionState.series_step > 2)
+        if (calc_array_mode())
             calc_array_search();
         else
             calc_pair_search();

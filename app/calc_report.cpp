@@ -43,7 +43,7 @@ void calc_report(void)
     // 0xE6 is the micro sign of the console's code page.
     con_write("   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)", CALC_LIGHT_GREY);
 
-    if (SelectionState.series_step > 2) {
+    if (calc_array_mode()) {
         con_write("\n\n    Parallel Array:  ", CALC_LIGHT_GREY);
         for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
             calc_value_text(array_text[k],

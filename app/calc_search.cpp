@@ -20,6 +20,12 @@ static const double calc_store_half = 0.5;
 // below 2.4 ohm.
 static const int32_t calc_array_top = CALC_TABLE_SIZE - 1;
 static const double calc_array_min_ohms = 2.4;
+// The array search starts at the value of one resistor that carries a
+// tenth of the wanted current: 1250 / (wanted / 10) = 12500 / wanted ohms.
+static const double calc_array_start_ma_ohm = calc_volts_ma_ohm * double(CALC_ARRAY_SIZE);
+// The window's widest half width: its last pass runs over ten entries,
+// from four above the start entry down to five below it.
+static const int32_t calc_array_half_width_max = 5;
 
 static double calc_stored_form(double candidate_ma)
 {
@@ -124,7 +130,7 @@ void calc_array_search(void)
         SelectionState.wanted_ma = 0.0 - SelectionState.wanted_ma;
     }
     const double wanted_ma = SelectionState.wanted_ma;
-    const double target_ohms = 12500.0 / wanted_ma;
+    const double target_ohms = calc_array_start_ma_ohm / wanted_ma;
 
     // The lowest entry above the target: scan down to the first entry that
     // is not above it and step back up one.
@@ -137,7 +143,7 @@ void calc_array_search(void)
     const double wanted_level = calc_compare_bias + wanted_ma;
     double best_level = calc_compare_bias + SelectionState.actual_ma;
 
-    for (int32_t half_width = 0; half_width <= 5; half_width++) {
+    for (int32_t half_width = 0; half_width <= calc_array_half_width_max; half_width++) {
         for (int32_t fill_index = start_index + half_width - 1;
              fill_index >= start_index - half_width; fill_index--) {
             if (calc_array_min_ohms > table[fill_index]) {

@@ -27,6 +27,10 @@ import sys
 import fcntl
 import termios
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "lib"))
+from screens import PLAIN, sgr
+
 COLS, ROWS = 80, 25
 
 
@@ -81,6 +85,7 @@ class Emulator:
         self.cells = [[(" ", None) for _ in range(COLS)] for _ in range(ROWS)]
         self.x = self.y = 0
         self.wrap = False
+        self.pen = PLAIN
         self.fg = None
         self.scrolled = 0
 
@@ -149,11 +154,8 @@ class Emulator:
         elif final == "J" and arg(0, 0) == 2:
             self.cells = [[(" ", None) for _ in range(COLS)] for _ in range(ROWS)]
         elif final == "m":
-            for n in nums or [0]:
-                if n in (0, 39):
-                    self.fg = None
-                elif 30 <= n <= 37 or 90 <= n <= 97:
-                    self.fg = n
+            self.pen = sgr(self.pen, params)
+            self.fg = self.pen[0]
 
 
 def sgr_length(fg):

@@ -6,6 +6,18 @@
 
 #include "platform/platform.h"
 
+// Control codes.  The writer follows backspace, tab, line feed and carriage
+// return as the console does; the line editor gets the keys Backspace,
+// Enter, Esc and Ctrl-C as backspace, carriage return, escape and 3.
+enum {
+    CON_CTRL_C = 3,
+    CON_BACKSPACE = 8,
+    CON_TAB = 9,
+    CON_LINE_FEED = 10,
+    CON_CARRIAGE_RETURN = 13,
+    CON_ESCAPE = 27,
+};
+
 // The layer's one record.  All zero until con_init.
 struct ConsoleRecord {
     HANDLE handle;                          // standard output

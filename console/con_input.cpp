@@ -2,7 +2,7 @@
 // field that starts at the cursor model and is redrawn after every key.
 #include "console/con.h"
 
-enum { CON_LINE_MAX = 264, CON_KEY_ENTER = 13, CON_KEY_CTRL_C = 3, CON_KEY_ESC = 27, CON_KEY_BACKSPACE = 8 };
+enum { CON_LINE_MAX = 264 };
 
 // A key code: the byte from _getch, or 224 * 256 + the second code of a key
 // reported with the prefix 224.  Other prefixes (0 for the function keys)
@@ -60,18 +60,18 @@ void con_read_line(char *buffer, int colour, int size, int width)
         con_put_run(buffer + length - shown, shown, colour, 0);
 
         int key = con_getkey();
-        if (key == CON_KEY_ENTER)
+        if (key == CON_CARRIAGE_RETURN) // Enter
             break;
-        if (key == CON_KEY_ESC || key == CON_KEY_CTRL_C) {
+        if (key == CON_ESCAPE || key == CON_CTRL_C) {
             if (length > 0) {
                 length = 0;
                 continue;
             }
-            buffer[0] = CON_KEY_ESC;
+            buffer[0] = CON_ESCAPE;
             length = 1;
             break;
         }
-        if (key == CON_KEY_BACKSPACE) {
+        if (key == CON_BACKSPACE) {
             if (length > 0)
                 --length;
         } else if (key >= 32 && key <= 127) {
@@ -81,7 +81,7 @@ void con_read_line(char *buffer, int colour, int size, int width)
     }
 
     buffer[length] = 0;
-    if (buffer[0] == CON_KEY_ESC) {
+    if (buffer[0] == CON_ESCAPE) {
         int i = 0;
         for (; saved_text[i] != 0 && i < limit; ++i)
             buffer[i] = saved_text[i];

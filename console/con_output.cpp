@@ -132,7 +132,7 @@ void con_write(const char *text, int colour)
         int run = 0;
         for (;;) {
             uint8_t ch = uint8_t(at[run]);
-            if (ch == 0 || ch == 13 || ch == 10 || ch == 9 || ch == 8)
+            if (ch == 0 || ch == CON_CARRIAGE_RETURN || ch == CON_LINE_FEED || ch == CON_TAB || ch == CON_BACKSPACE)
                 break;
             if (ConsoleState.cursor_col + run > ConsoleState.last_col)
                 break;
@@ -145,18 +145,18 @@ void con_write(const char *text, int colour)
         } else {
             uint8_t ch = uint8_t(*at++);
             switch (ch) {
-            case 10:
+            case CON_LINE_FEED:
                 ConsoleState.cursor_col = 0;
                 ++ConsoleState.cursor_row;
                 break;
-            case 9:
+            case CON_TAB:
                 ConsoleState.cursor_col = uint8_t((ConsoleState.cursor_col + 8) & ~7);
                 break;
-            case 8:
+            case CON_BACKSPACE:
                 if (ConsoleState.cursor_col != 0)
                     --ConsoleState.cursor_col;
                 break;
-            case 13:
+            case CON_CARRIAGE_RETURN:
                 ConsoleState.cursor_col = 0;
                 break;
             }

@@ -33,14 +33,6 @@ struct Case {
     int buffer_bytes;
 };
 
-Case the_case;
-
-int run_editor(int, char **)
-{
-    con_read_line(the_case.buffer, the_case.colour, the_case.size, the_case.width);
-    return 0;
-}
-
 struct Model {
     std::vector<uint8_t> buffer;
     std::string drawn; // the text shown by the last drawing
@@ -99,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 8 || size > 4096)
         return 0;
-    Case &c = the_case;
+    Case c;
     // Rows matter to the editor only as the field's row: mostly few of them,
     // the tallest console when byte 1 is 255.
     const int cols = 1 + data[0], rows = data[1] == 255 ? 256 : 1 + data[1] % 32;
@@ -151,6 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(c.buffer, c.initial.data(), size_t(c.buffer_bytes));
     for (int key : c.keys)
         vcon::push_key(key);
+    const auto run_editor = [&c](int, char **) {
+        con_read_line(c.buffer, c.colour, c.size, c.width);
+        return 0;
+    };
     if (vcon::run(run_editor, {"editor"}) != 0)
         abort(); // the keys ran out: the editing did not end at an Enter
 

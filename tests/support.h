@@ -1,6 +1,9 @@
-// Shared helpers of the unit tests: a fresh program state and a run of the
-// real driver on the virtual console.
+// Shared helpers of the unit tests: a fresh program state, a fixture with
+// the table of preferred values, and a run of the real driver on the
+// virtual console.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +20,17 @@ inline void reset_state()
     SelectionState = SelectionRecord{};
     ConsoleState = ConsoleRecord{};
 }
+
+// A fresh program state with the table of preferred values built, as the
+// driver has it before its first search.
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_state();
+        calc_build_table();
+    }
+};
 
 // Runs the driver on whatever vcon::open or vcon::open_redirected set up,
 // with `args` after the program's name.  -1 when the keys ran out.

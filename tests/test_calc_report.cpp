@@ -9,6 +9,7 @@
 
 #include "app/calc.h"
 #include "tests/support.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -122,9 +123,6 @@ void search_for(int32_t series_step, int32_t index_floor, int wanted)
     }
 }
 
-const char remark_integer[] = "   \t\b\b\b\b\b\b\b(Specified as integer.)";
-const char remark_rounded[] = "   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)";
-
 // The two current rows, which both reports begin with: label at column 4,
 // figure at 21, remark at 33.
 void expect_current_rows(const char *wanted_text, const char *actual_text)
@@ -169,13 +167,9 @@ TEST(CalcReport, PairReportsAsBytes)
         search_for(r.series_step, r.index_floor, r.wanted);
         calc_report();
 
-        const std::string expected = std::string("\n\n    Wanted Current:  ") + r.wanted_text +
-                                     remark_integer + "\n    Actual Current:  " + r.actual_text +
-                                     remark_rounded + "\n\n    Resistor Value:     " + r.value_a +
-                                     "\t" + r.value_b + "\t  Ohms" +
-                                     "\n    Resistor Power:     " + r.power_a + "\t" + r.power_b +
-                                     "\t  Watts" + "\n\n    Network Config:  " + r.network;
-        EXPECT_EQ(vcon::output(), expected);
+        EXPECT_EQ(vcon::output(), texts::pair_report(r.wanted_text, r.actual_text,
+                                                     std::string(r.value_a) + "\t" + r.value_b,
+                                                     std::string(r.power_a) + "\t" + r.power_b, r.network));
     }
 }
 
@@ -230,9 +224,7 @@ TEST(CalcReport, ArrayListingOnTheScreenAndAsBytes)
         con_init();
         search_for(3, 0, r.wanted);
         calc_report();
-        EXPECT_EQ(vcon::output(), std::string("\n\n    Wanted Current:  ") + r.wanted_text +
-                                      remark_integer + "\n    Actual Current:  " + r.actual_text +
-                                      remark_rounded + "\n\n    Parallel Array:  " + listed);
+        EXPECT_EQ(vcon::output(), texts::array_report(r.wanted_text, r.actual_text, listed));
     }
 }
 

@@ -86,14 +86,7 @@ double stored_form(double current_ma)
     return ((1000000.0 * current_ma) + 0.5) / 1000000.0;
 }
 
-class CalcSearch : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::reset_state();
-        calc_build_table();
-    }
-};
+using CalcSearch = test::TableTest;
 
 // ---------------------------------------------------------------- pairs
 

@@ -6,14 +6,7 @@
 
 namespace {
 
-class CalcTable : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::reset_state();
-        calc_build_table();
-    }
-};
+using CalcTable = test::TableTest;
 
 TEST_F(CalcTable, TellingEntries)
 {

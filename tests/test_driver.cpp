@@ -6,28 +6,18 @@
 #include <vector>
 
 #include "support.h"
+#include "texts.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-const char banner_title[] = "\n  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338\n";
-const char prompt[] = "\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ";
-const char closing[] = "\n  Program halted by user input.\n\n";
+using texts::closing;
+using texts::prompt;
 
 std::string banner()
 {
-    return std::string(banner_title) +
-           "\n  The default output is for a PARALLEL network. Use negative input for SERIES.\n"
-           "\n  Commandline switches:   (Not case sensitive.)\n"
-           "\n    /? "
-           "   Detailed explanation. (If this switch is used, others are ignored.)"
-           "\n    1R+"
-           "   Disable resistors below 1 ohm. (Inaccurate for current above 1.5A.)"
-           "\n    E12"
-           "   Use E12 series, not E24. (Trades accuracy for easier availability.)"
-           "\n    A10"
-           "   Ten parallel 0.6W metal film resistors. (Overrides range switches.)";
+    return texts::joined(texts::banner);
 }
 
 // Runs the program with the keys "0", Enter and returns the bytes written.
@@ -125,12 +115,12 @@ TEST(Driver, BannerCellsOnAnEightyColumnConsole)
 
     // Row 0 blank, the title on row 1 in bright white.
     EXPECT_EQ(vcon::row_text(0), "");
-    EXPECT_EQ(vcon::row_text(1), "  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338");
+    EXPECT_EQ(vcon::row_text(1), texts::on_screen(texts::banner[0]));
     for (int x = 0; x < int(vcon::row_text(1).size()); ++x)
         EXPECT_EQ(vcon::cell(x, 1).attr, 15) << "column " << x;
-    EXPECT_EQ(vcon::row_text(3), "  The default output is for a PARALLEL network. Use negative input for SERIES.");
+    EXPECT_EQ(vcon::row_text(3), texts::on_screen(texts::banner[1]));
     EXPECT_EQ(vcon::cell(2, 3).attr, 7);
-    EXPECT_EQ(vcon::row_text(5), "  Commandline switches:   (Not case sensitive.)");
+    EXPECT_EQ(vcon::row_text(5), texts::on_screen(texts::banner[2]));
 
     // The switch names dark green in columns 4 to 6, the descriptions'
     // words from column 10 in light grey.
@@ -146,14 +136,15 @@ TEST(Driver, BannerCellsOnAnEightyColumnConsole)
         EXPECT_NE(vcon::cell(10, row).ch, ' ');
         EXPECT_EQ(vcon::cell(10, row).attr, 7);
     }
-    EXPECT_EQ(vcon::row_text(7).substr(10), "Detailed explanation. (If this switch is used, others are ignored.)");
-    EXPECT_EQ(vcon::row_text(10).substr(10), "Ten parallel 0.6W metal film resistors. (Overrides range switches.)");
+    // The descriptions as written, without the three blanks before them.
+    EXPECT_EQ(vcon::row_text(7).substr(10), texts::banner[4].substr(3));
+    EXPECT_EQ(vcon::row_text(10).substr(10), texts::banner[10].substr(3));
 
     // The prompt, its entry in green, and the closing line.
-    EXPECT_EQ(vcon::row_text(12), "  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  0");
+    EXPECT_EQ(vcon::row_text(12), texts::on_screen(prompt) + "0");
     EXPECT_EQ(vcon::cell(2, 12).attr, 7);
     EXPECT_EQ(vcon::cell(61, 12).attr, 10);
-    EXPECT_EQ(vcon::row_text(13), "  Program halted by user input.");
+    EXPECT_EQ(vcon::row_text(13), texts::on_screen(closing));
     EXPECT_EQ(vcon::cursor_col(), 0);
     EXPECT_EQ(vcon::cursor_row(), 15);
 }

@@ -10,21 +10,17 @@
 #include "console/con.h"
 #include "platform/posix/vcon.h"
 #include "tests/support.h"
+#include "tests/texts.h"
 
 namespace {
 
 constexpr int grey = 7, green = 10, red = 12, white = 15;
 
-const std::string prompt = "\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ";
-const std::string invalid = "\n  Invalid entry!  Enter an integer (`0' will terminate)...  ";
-const std::string out_of_range = "\n  Out of range!   Enter an integer between -5000 and 5000...  ";
-const std::string closing = "\n  Program halted by user input.\n\n";
-
-// A message's row as it stands on the screen: without its line feed.
-std::string on_screen(const std::string &message)
-{
-    return message.substr(message.rfind('\n') + 1);
-}
+using texts::closing;
+using texts::invalid;
+using texts::on_screen;
+using texts::out_of_range;
+using texts::prompt;
 
 const int field_col = int(on_screen(prompt).size()); // 60
 
@@ -33,12 +29,6 @@ std::string trimmed(std::string text)
 {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-int read_current(int, char **)
-{
-    calc_read_current();
-    return 0;
 }
 
 void expect_cells(int col, int row, const std::string &text, int attr)
@@ -77,6 +67,10 @@ protected:
     bool enter(const char *keys)
     {
         vcon::push_keys(keys);
+        const auto read_current = [](int, char **) {
+            calc_read_current();
+            return 0;
+        };
         return vcon::run(read_current, {"entry"}) == 0;
     }
 };
@@ -206,45 +200,11 @@ TEST_F(CurrentEntry, RejectedEntriesAtTheBottom)
 // ---------------------------------------------------------------------------
 // Whole sessions
 
-const std::vector<std::string> banner = {
-    "\n  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338\n",
-    "\n  The default output is for a PARALLEL network. Use negative input for SERIES.\n",
-    "\n  Commandline switches:   (Not case sensitive.)\n",
-    "\n    /? ",
-    "   Detailed explanation. (If this switch is used, others are ignored.)",
-    "\n    1R+",
-    "   Disable resistors below 1 ohm. (Inaccurate for current above 1.5A.)",
-    "\n    E12",
-    "   Use E12 series, not E24. (Trades accuracy for easier availability.)",
-    "\n    A10",
-    "   Ten parallel 0.6W metal film resistors. (Overrides range switches.)",
-};
+using texts::joined;
 
 // The report of -350 mA: a series pair of 0.3 and 3.3 ohm.
-const std::vector<std::string> report_minus_350 = {
-    "\n\n    Wanted Current:  ",
-    "350.000 mA",
-    "   \t\b\b\b\b\b\b\b(Specified as integer.)",
-    "\n    Actual Current:  ",
-    "347.222 mA",
-    "   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)",
-    "\n\n    Resistor Value:     ",
-    "0.3\t3.3",
-    "\t  Ohms",
-    "\n    Resistor Power:     ",
-    "0.036\t0.398",
-    "\t  Watts",
-    "\n\n    Network Config:  ",
-    "SERIES",
-};
-
-std::string joined(const std::vector<std::string> &texts)
-{
-    std::string all;
-    for (const std::string &t : texts)
-        all += t;
-    return all;
-}
+const std::string report_minus_350 =
+    texts::pair_report("350.000 mA", "347.222 mA", "0.3\t3.3", "0.036\t0.398", "SERIES");
 
 // An invalid entry, one out of range, a search, and 0: the screen from the
 // first prompt to the closing line.
@@ -268,7 +228,7 @@ TEST(Session, FromThePromptToTheClosingLine)
     EXPECT_EQ(vcon::row_text(first + 10), "    Network Config:  SERIES");
     EXPECT_EQ(vcon::row_text(first + 11), "");
     EXPECT_EQ(vcon::row_text(first + 12), on_screen(prompt) + "0");
-    EXPECT_EQ(vcon::row_text(first + 13), "  Program halted by user input.");
+    EXPECT_EQ(vcon::row_text(first + 13), on_screen(closing));
     EXPECT_EQ(vcon::row_text(first + 14), "");
     EXPECT_EQ(first + 15, 24);
     EXPECT_EQ(vcon::row_text(24), "");
@@ -281,7 +241,7 @@ TEST(Session, FromThePromptToTheClosingLine)
     expect_cells(int(far.size()), first + 2, "-350", green);
     expect_cells(21, first + 4, "350.000 mA", white);
     expect_cells(field_col, first + 12, "0", green);
-    expect_cells(0, first + 13, "  Program halted by user input.", grey);
+    expect_cells(0, first + 13, on_screen(closing), grey);
 
     // The closing line's last line feed leaves the cursor at the start of
     // the last row; the screen was cleared with 24 scrolls at the start.
@@ -294,8 +254,8 @@ TEST(Session, FromThePromptToTheClosingLine)
 // red over it), the messages, the report and the closing line.
 TEST(Session, RedirectedOutputIsTheTextsInOrder)
 {
-    const std::string expected = joined(banner) + prompt + "12A" + invalid + "5001" + "5001" + out_of_range +
-                                 "" + invalid + "-350" + joined(report_minus_350) + prompt + "0" + closing;
+    const std::string expected = joined(texts::banner) + prompt + "12A" + invalid + "5001" + "5001" + out_of_range +
+                                 "" + invalid + "-350" + report_minus_350 + prompt + "0" + closing;
     for (DWORD type : {DWORD(FILE_TYPE_DISK), DWORD(FILE_TYPE_PIPE), DWORD(FILE_TYPE_CHAR)}) {
         SCOPED_TRACE("file type " + std::to_string(type));
         vcon::open_redirected(type);
@@ -311,7 +271,7 @@ TEST(Session, NoKeys)
 {
     vcon::open_redirected();
     EXPECT_EQ(test::run_program(), -1);
-    EXPECT_EQ(vcon::output(), joined(banner) + prompt);
+    EXPECT_EQ(vcon::output(), joined(texts::banner) + prompt);
 }
 
 } // namespace

@@ -33,24 +33,13 @@ Keys operator+(Keys a, const Keys &b)
     return a;
 }
 
-// The editor's arguments while it runs under vcon::run.
-char line[300];
-char on_entry[sizeof line];
-struct {
-    int colour, size, width;
-} call;
-
-int edit_line(int, char **)
-{
-    con_read_line(line, call.colour, call.size, call.width);
-    return 0;
-}
-
 class LineEditor : public ::testing::Test {
 protected:
     static constexpr int row = 3;
     static constexpr int marks_before = 10; // the field starts behind them
     const std::string marks = std::string(80, '.');
+    char line[300];             // the caller's buffer
+    char on_entry[sizeof line]; // the buffer before the editor ran
 
     void SetUp() override { start_at(marks_before); }
 
@@ -74,9 +63,12 @@ protected:
         memset(line, '#', sizeof line);
         memcpy(line, initial.c_str(), initial.size() + 1);
         memcpy(on_entry, line, sizeof line);
-        call = {colour, size, width};
         for (int key : keys)
             vcon::push_key(key);
+        const auto edit_line = [&](int, char **) {
+            con_read_line(line, colour, size, width);
+            return 0;
+        };
         return vcon::run(edit_line, {"editor"}) == 0;
     }
 
@@ -247,8 +239,11 @@ TEST(LineEditorRedirected, EditsWithoutOutput)
     vcon::push_key(X);
     vcon::push_key(left);
     vcon::push_keys("4\r");
-    line[0] = 0;
-    call = {7, 6, 6};
+    char line[300] = "";
+    const auto edit_line = [&](int, char **) {
+        con_read_line(line, 7, 6, 6);
+        return 0;
+    };
     ASSERT_EQ(vcon::run(edit_line, {"editor"}), 0);
     EXPECT_STREQ(line, "134");
     EXPECT_EQ(vcon::output(), "");

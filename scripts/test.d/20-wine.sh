@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build against the POSIX build: cross-builds vantreel.exe and
-# the test's console host with mingw-w64, prepares a Wine prefix, and runs
+# the test's console host (tests/wine/console_host.cpp) with mingw-w64 in
+# one CMake build, prepares a Wine prefix, and runs
 # tests/wine/differential.py, which types the same keys into both programs
 # in tmux and compares their screens.  Everything lives in build-wine/.
 # Expects build/vantreel (scripts/test builds it first).
@@ -31,8 +32,6 @@ out=$(cd "$out" && pwd)
 
 cmake -S . -B "$out/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 cmake --build "$out/win"
-x86_64-w64-mingw32-g++ -std=c++20 -O1 -Wall -Wextra -Werror -static -mconsole \
-  tests/wine/console_host.cpp -o "$out/console_host.exe"
 
 export WINEPREFIX="$out/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -48,4 +47,4 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
-  --host "$out/console_host.exe" --work "$out/work"
+  --host "$out/win/tests/wine/console_host.exe" --work "$out/work"

@@ -6,16 +6,17 @@ Usage: terminal.py <path of vantreel>
 Exits with 77 (skipped) when tmux is not installed.
 """
 import os
-import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from texts import INVALID, PROMPT
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+from screens import Pane
+from texts import CLOSING, INVALID, PROMPT, on_screen
 
 BINARY = None
 WAIT = 10.0  # seconds to wait for the screen to show something; normally far less
@@ -23,118 +24,12 @@ WAIT = 10.0  # seconds to wait for the screen to show something; normally far le
 # The terminal's colour codes for the console's attributes.
 TITLE, SWITCH, GOOD, BAD, FIGURE = 97, 32, 92, 91, 97
 
-
-def screen_line(message):
-    """A message's last row as it stands on the screen."""
-    return message.decode().rsplit("\n", 1)[1].rstrip()
-
-
-PROMPT_ROW = screen_line(PROMPT)
-INVALID_ROW = screen_line(INVALID)
-FIELD = len(PROMPT.decode().rsplit("\n", 1)[1])  # column of the first entry field
-
-
-class Screen:
-    """capture-pane -p -e output as rows of characters, each with the SGR
-    foreground colour it was drawn in (None for the default)."""
-
-    SGR = re.compile(r"\x1b\[([0-9;:]*)m")
-
-    def __init__(self, captured):
-        self.rows = []
-        fg = None
-        for line in captured.split("\n"):
-            row = []
-            pos = 0
-            while pos < len(line):
-                m = self.SGR.match(line, pos)
-                if m:
-                    fg = self.apply(fg, m.group(1))
-                    pos = m.end()
-                    continue
-                row.append((line[pos], fg))
-                pos += 1
-            self.rows.append(row)
-
-    @staticmethod
-    def apply(fg, params):
-        codes = [int(p) if p else 0 for p in re.split("[;:]", params)]
-        i = 0
-        while i < len(codes):
-            c = codes[i]
-            if c in (0, 39):
-                fg = None
-            elif 30 <= c <= 37 or 90 <= c <= 97:
-                fg = c
-            elif c in (38, 48):  # extended colour: skip its arguments
-                i += 2 if i + 1 < len(codes) and codes[i + 1] == 5 else 4
-                if c == 38:
-                    fg = "extended"
-            i += 1
-        return fg
-
-    def text(self, y):
-        return "".join(ch for ch, _ in self.rows[y]).rstrip() if y < len(self.rows) else ""
-
-    def find(self, text):
-        """The first row holding `text`, or None."""
-        for y in range(len(self.rows)):
-            if text in self.text(y):
-                return y
-        return None
-
-    def colours(self, y, x, length):
-        return {fg for _, fg in self.rows[y][x:x + length]}
-
-    def dump(self):
-        return "\n".join("%2d|%s" % (y, self.text(y)) for y in range(len(self.rows)))
-
-
-class Tmux:
-    count = 0
-
-    def __init__(self, workdir):
-        Tmux.count += 1
-        self.socket = "vantreel-e2e-%d-%d" % (os.getpid(), Tmux.count)
-        self.env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE", "NO_COLOR", "LC_ALL")}
-        self.env["LANG"] = "C.UTF-8"
-        self.config = os.path.join(workdir, "tmux.conf")
-        with open(self.config, "w") as f:
-            f.write("set -g status off\nset -g history-limit 100\n")
-
-    def run(self, *args):
-        done = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", self.config] + list(args), env=self.env,
-                              capture_output=True, text=True, timeout=WAIT)
-        if done.returncode != 0:
-            raise RuntimeError("tmux %s: %s" % (" ".join(args), done.stderr.strip()))
-        return done.stdout
-
-    def start(self, *command):
-        self.run("new-session", "-d", "-x", "80", "-y", "25", *command)
-
-    def keys(self, *keys):
-        self.run("send-keys", "-t", "=0:", *keys)
-
-    def type(self, text):
-        self.run("send-keys", "-t", "=0:", "-l", text)
-
-    def screen(self):
-        return Screen(self.run("capture-pane", "-t", "=0:", "-p", "-e"))
-
-    def cursor(self):
-        x, y = self.run("display-message", "-t", "=0:", "-p", "#{cursor_x} #{cursor_y}").split()
-        return int(x), int(y)
-
-    def size(self):
-        return self.run("display-message", "-t", "=0:", "-p", "#{pane_width}x#{pane_height}").strip()
-
-    def stop(self):
-        """Ends the server and removes its socket, which tmux leaves behind."""
-        path = subprocess.run(["tmux", "-L", self.socket, "display-message", "-p", "#{socket_path}"],
-                              env=self.env, capture_output=True, text=True, timeout=WAIT).stdout.strip()
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True, timeout=WAIT)
-        if path.endswith("/" + self.socket) and os.path.exists(path):
-            os.remove(path)
+# The rows of the messages as they stand on the screen, without trailing
+# blanks.
+PROMPT_ROW = on_screen(PROMPT).rstrip()
+INVALID_ROW = on_screen(INVALID).rstrip()
+CLOSING_ROW = on_screen(CLOSING)
+FIELD = len(on_screen(PROMPT))  # column of the first entry field
 
 
 # Run in the pane: the program between two notes of the terminal's mode,
@@ -158,12 +53,12 @@ class Terminal(unittest.TestCase):
         """Starts the pane; `stty` are settings made before the program,
         `before` a text written just before it."""
         self.dir = tempfile.TemporaryDirectory()
-        self.tmux = Tmux(self.dir.name)
+        self.pane = Pane(self.dir.name, "e2e", 80, 25, timeout=WAIT)
         self.addCleanup(self.dir.cleanup)
-        self.addCleanup(self.tmux.stop)
+        self.addCleanup(self.pane.stop)
         with open(os.path.join(self.dir.name, "pane.sh"), "w") as f:
             f.write(PANE_SCRIPT)
-        self.tmux.start("sh", "-c", 'cd "$0" && exec sh pane.sh "$1" "$2" "$3"', self.dir.name, BINARY, stty,
+        self.pane.start("sh", "-c", 'cd "$0" && exec sh pane.sh "$1" "$2" "$3"', self.dir.name, BINARY, stty,
                         before)
         s = self.wait_for("the first prompt", lambda s: s.find(PROMPT_ROW) is not None)
         return s, s.find(PROMPT_ROW)
@@ -172,7 +67,7 @@ class Terminal(unittest.TestCase):
         """Polls the screen until test(screen) is true; gives that screen."""
         deadline = time.monotonic() + WAIT
         while True:
-            screen = self.tmux.screen()
+            screen = self.pane.screen()
             if test(screen):
                 return screen
             if time.monotonic() > deadline:
@@ -199,15 +94,15 @@ class Terminal(unittest.TestCase):
         """The terminal's mode is as before the program, and a line typed
         now is echoed and read whole."""
         self.assertEqual(self.wait_file("after"), self.wait_file("before"))
-        self.tmux.type("typed back")
-        self.tmux.keys("Enter")
+        self.pane.type("typed back")
+        self.pane.keys("Enter")
         s = self.wait_for("the line read back", lambda s: s.find("GOT=typed back") is not None)
         self.assertEqual(s.text(s.find("GOT=typed back") - 1), "typed back")
 
     def test_session(self):
         s, row = self.start()
-        t = self.tmux
-        self.assertEqual(t.size(), "80x25")
+        t = self.pane
+        self.assertEqual(t.size(), (80, 25))
         title = s.find("VANTREEL: TO SELECT")
         self.assertEqual(s.colours(title, 2, 8), {TITLE})
         switches = s.find("1R+   Disable")
@@ -277,7 +172,7 @@ class Terminal(unittest.TestCase):
         end = s.find("STATUS=")
         self.assertEqual(s.text(end), "STATUS=0")
         self.assertEqual(s.text(end - 1), "")
-        self.assertEqual(s.text(end - 2), "  Program halted by user input.")
+        self.assertEqual(s.text(end - 2), CLOSING_ROW)
         self.assertEqual(s.text(end - 3), PROMPT_ROW + "  0")
         self.assertEqual(s.colours(end - 3, FIELD, 1), {GOOD})
         self.assertEqual(s.colours(end, 0, 8), {None})
@@ -289,16 +184,16 @@ class Terminal(unittest.TestCase):
         was: the cell its start-up probe uses is not drawn over, also when
         the cursor stands behind text on the bottom row."""
         self.start(before="".join("line %d\n" % i for i in range(30)) + "left here")
-        history = self.tmux.run("capture-pane", "-t", "=0:", "-p", "-S", "-").split("\n")
+        history = self.pane.lines(history=True)
         self.assertIn("line 29", history)
         self.assertIn("left here", history)
-        self.tmux.type("0")
-        self.tmux.keys("Enter")
+        self.pane.type("0")
+        self.pane.keys("Enter")
         self.wait_for("the end", lambda s: s.find("STATUS=") is not None)
 
     def test_terminated_while_waiting_for_a_key(self):
         s, row = self.start()
-        t = self.tmux
+        t = self.pane
         t.type("12")
         self.wait_row(row, PROMPT_ROW + "  12")
         os.kill(int(self.wait_file("pid")), signal.SIGTERM)
@@ -309,7 +204,7 @@ class Terminal(unittest.TestCase):
 
     def test_backspace_without_an_erase_character(self):
         s, row = self.start("erase undef")
-        t = self.tmux
+        t = self.pane
         t.type("123")
         self.wait_row(row, PROMPT_ROW + "  123")
         t.keys("BSpace")

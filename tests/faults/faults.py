@@ -23,9 +23,15 @@ import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+import screens
+from texts import CLOSING, on_screen
+
 BINARY = None
 LIMIT = 30.0  # seconds a run may take before it counts as hung; normally well under 1
-HALT = b"0\n  Program halted by user input.\n\n"
+HALT = b"0" + CLOSING
+CLOSING_ROW = on_screen(CLOSING)
 MANY_ENTRIES = b"350\n-350\n" * 3000 + b"0\n"  # about 1 MB of report
 
 
@@ -219,18 +225,12 @@ def tmux_missing():
     return shutil.which("tmux") is None
 
 
-class Tmux:
-    count = 0
+class Tmux(screens.Pane):
+    """The program in a tmux pane of cols x rows."""
 
     def __init__(self, workdir, cols, rows):
-        Tmux.count += 1
-        self.socket = "vantreel-faults-%d-%d" % (os.getpid(), Tmux.count)
+        super().__init__(workdir, "faults", cols, rows, timeout=LIMIT)
         self.workdir = workdir
-        self.env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE", "NO_COLOR", "LC_ALL")}
-        self.env["LANG"] = "C.UTF-8"
-        self.config = os.path.join(workdir, "tmux.conf")
-        with open(self.config, "w") as f:
-            f.write("set -g status off\nset -g history-limit 100\n")
         # The program runs between two readings of the terminal's mode; its
         # pid and status are left in files; AFTER shows where the shell
         # would write next and in what colours.
@@ -247,27 +247,11 @@ class Tmux:
                     'stty -a > after\n'
                     'printf AFTER\n'
                     'exec sleep 3600\n')
-        self.cols, self.rows = cols, rows
-        self.started = False
-
-    def tmux(self, *args):
-        done = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", self.config] + list(args), env=self.env,
-                              capture_output=True, text=True, timeout=LIMIT)
-        if done.returncode != 0:
-            raise RuntimeError("tmux %s: %s" % (" ".join(args), done.stderr.strip()))
-        return done.stdout
 
     def start(self, *program_args, stdin=None):
         command = ["sh", self.wrapper, self.workdir, stdin or "", BINARY] + list(program_args)
         line = " ".join("'%s'" % a.replace("'", "'\\''") for a in command)
-        self.tmux("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), line)
-        self.started = True
-
-    def stop(self):
-        if self.started:
-            subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True,
-                           timeout=LIMIT)
-            self.started = False
+        super().start(line)
 
     def file(self, name):
         try:
@@ -282,11 +266,10 @@ class Tmux:
             if predicate():
                 return
             time.sleep(0.05)
-        raise AssertionError("waited in vain for %s; screen:\n%s" % (what, "\n".join(self.screen())))
+        raise AssertionError("waited in vain for %s; screen:\n%s" % (what, "\n".join(self.lines())))
 
     def tty_mode(self):
-        tty = self.tmux("display", "-p", "-t", "=0:", "#{pane_tty}").strip()
-        return subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True).stdout
+        return subprocess.run(["stty", "-F", self.tty(), "-a"], capture_output=True, text=True).stdout
 
     def raw_mode(self):
         """True while the pane's terminal has echo and canonical mode off:
@@ -302,32 +285,26 @@ class Tmux:
 
     def before_cursor(self):
         """The text on the cursor's row to the left of the cursor."""
-        x, y = (int(v) for v in self.tmux("display", "-p", "-t", "=0:", "#{cursor_x} #{cursor_y}").split())
-        rows = self.screen()
+        x, y = self.cursor()
+        rows = self.lines()
         return rows[y].ljust(x)[:x] if y < len(rows) else ""
 
     def wait_for_keys(self):
         self.wait("the program to wait for keys", lambda: self.file("pid") and self.raw_mode())
 
     def type(self, text):
+        """Types `text`, a carriage return as the Enter key."""
         for part in re.split(r"(\r)", text):
             if part == "\r":
-                self.tmux("send-keys", "-t", "=0:", "Enter")
+                self.keys("Enter")
             elif part:
-                self.tmux("send-keys", "-t", "=0:", "-l", "--", part)
-
-    def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "=0:").split("\n")
-
-    def size(self):
-        return tuple(int(v) for v in self.tmux("display", "-p", "-t", "=0:",
-                                               "#{window_width} #{window_height}").split())
+                super().type(part)
 
     def flat(self):
         """The screen as one text, each row padded to the width: a text
         that the program broke at the right edge reads on unbroken."""
         cols = self.size()[0]
-        return "".join(row.ljust(cols) for row in self.screen())
+        return "".join(row.ljust(cols) for row in self.lines())
 
     def wait_for_end(self):
         """The program's status, once the wrapper has shown AFTER (on a
@@ -359,7 +336,7 @@ class Terminal(unittest.TestCase):
     def assert_clean(self, allow_unknown=False):
         """Nothing on the screen that looks like a control sequence shown
         as text or a broken character."""
-        text = "\n".join(self.term.screen())
+        text = "\n".join(self.term.lines())
         self.assertNotIn("\x1b", text)
         self.assertNotIn("\ufffd", text)
         self.assertIsNone(re.search(r"\[[0-9;?]*[A-HJKfhlmr]", text), text)
@@ -374,11 +351,12 @@ class Terminal(unittest.TestCase):
         self.assertEqual(mode(after), mode(before))
         self.assertRegex(after, r"(?<![-\w])echo\b")
         self.assertRegex(after, r"(?<![-\w])icanon\b")
-        self.assertEqual(self.term.tmux("display", "-p", "-t", "=0:", "#{cursor_flag}").strip(), "1")
+        self.assertEqual(self.term.display("#{cursor_flag}"), "1")
         if check_after:
-            coloured = self.term.tmux("capture-pane", "-p", "-e", "-t", "=0:")
-            row = next(r for r in coloured.split("\n") if "AFTER" in r)
-            self.assertRegex(row, r"^(\x1b\[(0|39|49|39;49)?m)*AFTER", repr(row))
+            screen = self.term.screen()
+            row = screen.find("AFTER")
+            self.assertTrue(screen.text(row).startswith("AFTER"), screen.text(row))
+            self.assertEqual(screen.pens(row, 0, len("AFTER")), {screens.PLAIN}, screen.dump())
 
     def run_session(self, cols, rows, keys="350\r0\r"):
         term = self.start(cols, rows)
@@ -394,14 +372,14 @@ class Terminal(unittest.TestCase):
 
     def test_terminal_of_twenty_by_five(self):
         term = self.run_session(20, 5)
-        self.assertIn("  Program halted by user input.", term.flat())
+        self.assertIn(CLOSING_ROW, term.flat())
         self.assert_restored()
 
     def test_terminal_of_four_hundred_by_three_hundred(self):
         term = self.run_session(400, 300, "12a\r350\r0\r")
         flat = term.flat()
         for text in ("Invalid entry!  Enter an integer", "Network Config:  PARALLEL",
-                     "(Enter `0' to terminate)...  0", "  Program halted by user input."):
+                     "(Enter `0' to terminate)...  0", CLOSING_ROW):
             self.assertIn(text, flat)
         self.assert_restored()
 
@@ -410,7 +388,7 @@ class Terminal(unittest.TestCase):
         term.wait_for_keys()
         for cols, rows, keys, shown in ((40, 10, "350\r", "...  "), (100, 30, "-350\r", "...  "),
                                         (12, 3, "17", "...  "), (80, 25, "\r0\r", "...  17")):
-            term.tmux("resize-window", "-t", "=0:", "-x", str(cols), "-y", str(rows))
+            term.resize(cols, rows)
             term.wait("the new size", lambda: term.tty_size() == (cols, rows))
             # Drawn again: the prompt, or the part of it near the cursor,
             # and what was typed so far stand before the cursor.
@@ -419,7 +397,7 @@ class Terminal(unittest.TestCase):
             term.type(keys)
         self.assertEqual(term.wait_for_end(), 0)
         self.assertIn("Network Config:  SERIES", term.flat())
-        self.assertIn("  Program halted by user input.", term.flat())
+        self.assertIn(CLOSING_ROW, term.flat())
         self.assert_clean()
         self.assert_restored()
 
@@ -470,7 +448,7 @@ class Terminal(unittest.TestCase):
             f.write(b"350\n" * 40 + b"0\n")
         term = self.start(80, 25, stdin=keys)
         self.assertEqual(term.wait_for_end(), 0)
-        self.assertIn("  Program halted by user input.", term.flat())
+        self.assertIn(CLOSING_ROW, term.flat())
         self.assert_clean()
         self.assert_restored()
 

@@ -16,9 +16,14 @@ one that is higher by less than about 5e-7 mA.  Exit status 0 when nothing
 differs.  Plain Python 3, no packages; about half a minute.
 """
 
+import os
 import subprocess
 import sys
 from decimal import Decimal
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+from texts import PROMPT, array_report as array_texts, report as pair_texts
 
 E24 = [10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30,
        33, 36, 39, 43, 47, 51, 56, 62, 68, 75, 82, 91]
@@ -27,7 +32,6 @@ DECADES = [0.01, 0.1, 1.0, 10.0, 100.0, 1000.0]
 # the program rounds it.
 TABLE = [1e-9 + (E24[k % 24] * DECADES[k // 24]) for k in range(144)]
 
-PROMPT = b"  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  "
 ENTRIES = [w for w in range(-5000, 5001) if w != 0]
 
 
@@ -76,11 +80,8 @@ def pick(candidates, limit):
     return best, level, highest
 
 
-def current_rows(wanted, actual):
-    return ("\n\n    Wanted Current:  %0.3f mA" % abs(wanted)
-            + "   \t\b\b\b\b\b\b\b(Specified as integer.)"
-            + "\n    Actual Current:  %0.3f mA" % actual
-            + "   \t\b\b\b\b\b\b\b(Rounded to nearest \xe6A.)")
+def milliamps(current):
+    return b"%0.3f mA" % current
 
 
 def pair_report(wanted, step, floor, by_sign):
@@ -93,11 +94,10 @@ def pair_report(wanted, step, floor, by_sign):
     else:
         pa = (1e-6 * (actual * actual)) * ra
         pb = (1e-6 * (actual * actual)) * rb
-    text = (current_rows(wanted, actual)
-            + "\n\n    Resistor Value:     %s\t%s\t  Ohms" % (short_form(ra), short_form(rb))
-            + "\n    Resistor Power:     %0.3f\t%0.3f\t  Watts" % (pa, pb)
-            + "\n\n    Network Config:  " + ("SERIES" if wanted < 0 else "PARALLEL"))
-    return text, (highest[1], highest[2]) != (low, high)
+    text = pair_texts(milliamps(abs(wanted)), milliamps(actual),
+                      ("%s\t%s" % (short_form(ra), short_form(rb))).encode(), b"%0.3f\t%0.3f" % (pa, pb),
+                      b"SERIES" if wanted < 0 else b"PARALLEL")
+    return b"".join(text), (highest[1], highest[2]) != (low, high)
 
 
 def array_report(wanted):
@@ -118,8 +118,8 @@ def array_report(wanted):
                 arrays.append((1250.0 * total, slots))
             older = newer
     best, actual, _ = pick(arrays, magnitude)
-    listing = "".join(short_form(TABLE[k]) + "  " for k in best[1])
-    return current_rows(wanted, actual) + "\n\n    Parallel Array:  " + listing, False
+    listing = "".join(short_form(TABLE[k]) + "  " for k in best[1]).encode()
+    return b"".join(array_texts(milliamps(abs(wanted)), milliamps(actual), listing)), False
 
 
 def reports_of_program(program, switches):
@@ -153,10 +153,9 @@ def main():
             else:
                 text, earlier = array_report(w)
             kept_earlier += earlier
-            if report != text.encode("latin-1"):
+            if report != text:
                 if differ == 0:
-                    print("  first difference at %d mA:\n  program %r\n  model   %r"
-                          % (w, report, text.encode("latin-1")))
+                    print("  first difference at %d mA:\n  program %r\n  model   %r" % (w, report, text))
                 differ += 1
         failed = failed or differ != 0 or len(got) != len(ENTRIES)
         line = "%-8s %5d entries compared, %d differ" % (name, len(got), differ)

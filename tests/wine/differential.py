@@ -37,13 +37,15 @@ Usage: differential.py --posix build/vantreel --exe build-win/vantreel.exe
 import argparse
 import fcntl
 import os
-import re
 import shlex
 import struct
-import subprocess
 import sys
 import termios
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'lib'))
+import screens
 
 POLL = 0.05          # seconds between two looks at a screen
 STABLE_POLLS = 3     # a screen this many polls unchanged has settled
@@ -57,65 +59,24 @@ BLANK = (' ', 7, 0, 0)
 
 # ---- Screens ---------------------------------------------------------------
 
-def sgr_apply(state, params):
-    """Applies one SGR parameter list to state = [fg, bg, flags]."""
-    codes = [int(p) if p else 0 for p in params.split(';')] if params else [0]
-    i = 0
-    while i < len(codes):
-        c = codes[i]
-        if c == 0:
-            state[:] = [7, 0, 0]
-        elif c in (1, 2, 3, 4, 5, 7, 8, 9):
-            state[2] |= 1 << c
-        elif c in (22, 23, 24, 25, 27, 28, 29):
-            bit = {22: (1, 2), 23: (3,), 24: (4,), 25: (5,), 27: (7,), 28: (8,), 29: (9,)}[c]
-            for b in bit:
-                state[2] &= ~(1 << b)
-        elif 30 <= c <= 37:
-            state[0] = ANSI_TO_CONSOLE[c - 30]
-        elif 90 <= c <= 97:
-            state[0] = ANSI_TO_CONSOLE[c - 90] + 8
-        elif c == 39:
-            state[0] = 7
-        elif 40 <= c <= 47:
-            state[1] = ANSI_TO_CONSOLE[c - 40]
-        elif 100 <= c <= 107:
-            state[1] = ANSI_TO_CONSOLE[c - 100] + 8
-        elif c == 49:
-            state[1] = 0
-        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            n = codes[i + 2]
-            colour = (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else 1000 + n
-            state[0 if c == 38 else 1] = colour
-            i += 2
-        elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
-            state[0 if c == 38 else 1] = ('rgb',) + tuple(codes[i + 2:i + 5])
-            i += 4
-        else:
-            state[2] |= 1 << 20  # something we do not know: never equal to a plain cell
-        i += 1
+def console_colour(colour, default, normal, bright):
+    """One colour of a screen cell (see tests/lib/screens.py) as a console
+    colour; `normal` and `bright` are the SGR codes of the first colour of
+    the eight and of their bright versions (30 and 90, or 40 and 100)."""
+    if colour is None:
+        return default
+    if isinstance(colour, int):
+        return ANSI_TO_CONSOLE[colour - normal] if colour < bright else ANSI_TO_CONSOLE[colour - bright] + 8
+    if colour[0] == '256':
+        n = colour[1]
+        return (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else 1000 + n
+    return colour  # ('rgb', r, g, b)
 
 
-SGR_OR_TEXT = re.compile(r'\x1b\[([0-9;]*)m|\x1b[^a-zA-Z]*[a-zA-Z]|(.)', re.S)
-
-
-def parse_capture(text, cols):
-    """tmux capture-pane -p -e output to rows of (char, fg, bg, flags)."""
-    rows = []
-    state = [7, 0, 0]
-    lines = text.split('\n')
-    if lines and lines[-1] == '':
-        lines.pop()
-    for line in lines:
-        row = []
-        for m in SGR_OR_TEXT.finditer(line):
-            if m.group(2) is not None:
-                row.append((m.group(2), state[0], state[1], state[2]))
-            elif m.group(1) is not None:
-                sgr_apply(state, m.group(1))
-        row += [BLANK] * (cols - len(row))
-        rows.append(row[:cols])
-    return rows
+def console_cell(cell):
+    """A screen cell as (char, fg, bg, flags) with console colours."""
+    char, fg, bg, flags = cell
+    return (char, console_colour(fg, 7, 30, 90), console_colour(bg, 0, 40, 100), flags)
 
 
 def console_row(chars_hex, attrs_hex, cols):
@@ -167,27 +128,17 @@ def first_difference(a, b):
 
 # ---- Panes -------------------------------------------------------------------
 
-class Pane:
-    """A program in a tmux session of its own, on a private server."""
+class Pane(screens.Pane):
+    """A program in a tmux pane on a server of its own."""
 
     def __init__(self, work, name, command, cols, rows, env):
-        self.cols, self.rows = cols, rows
-        self.socket = f'vantreel-{name}-{os.getpid()}'
+        super().__init__(work, name, cols, rows, history=10000, env=env)
         self.status_file = os.path.join(work, f'{name}.status')
         if os.path.exists(self.status_file):
             os.unlink(self.status_file)
-        conf = os.path.join(work, 'tmux.conf')
-        with open(conf, 'w') as f:
-            f.write('set -g history-limit 10000\nset -g status off\n')
         shell = f'{command}; echo $? > {shlex.quote(self.status_file)}; exec sleep 3600'
-        self.tmux('-f', conf, 'new-session', '-d', '-s', 'main', '-x', str(cols), '-y', str(rows),
-                  'sh', '-c', shell, env=env)
-        self.tty = self.tmux('display-message', '-p', '-t', 'main', '#{pane_tty}').strip()
-
-    def tmux(self, *args, env=None):
-        result = subprocess.run(['tmux', '-L', self.socket] + list(args), env=env, check=True,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        return result.stdout.decode('utf-8', 'replace')
+        self.start('sh', '-c', shell)
+        self.tty_path = self.tty()
 
     def send(self, step, keys=None):
         """Types one step; `keys` replaces some named keys by other input."""
@@ -196,14 +147,14 @@ class Pane:
                 kind, value = keys[value]
             if kind == 'text':
                 # As bytes: tmux would take a ';' of the text as a command separator.
-                self.tmux('send-keys', '-t', 'main', '-H', *(f'{b:02x}' for b in value.encode()))
+                self.type_bytes(value.encode())
             else:
-                self.tmux('send-keys', '-t', 'main', value)
+                self.keys(value)
 
     def keys_waiting(self):
         """Bytes typed into the pane that nobody has read yet."""
         try:
-            fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            fd = os.open(self.tty_path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         except OSError:
             return 0
         try:
@@ -217,7 +168,7 @@ class Pane:
         if self.status() is not None:
             return True
         try:
-            fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+            fd = os.open(self.tty_path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         except OSError:
             return False
         try:
@@ -225,15 +176,11 @@ class Pane:
         finally:
             os.close(fd)
 
-    def screen(self, history=False):
-        args = ['capture-pane', '-p', '-e', '-N', '-t', 'main']
-        if history:
-            args += ['-S', '-']
-        rows = parse_capture(self.tmux(*args), self.cols)
-        if not history:
-            rows += [[BLANK] * self.cols for _ in range(self.rows - len(rows))]
-        x, y = self.tmux('display-message', '-p', '-t', 'main', '#{cursor_x} #{cursor_y}').split()
-        return rows, (int(x), int(y))
+    def console_screen(self, history=False):
+        """The screen's rows of (char, fg, bg, flags) in console colours, and
+        the cursor."""
+        rows = [[console_cell(cell) for cell in row] for row in self.screen(history).rows]
+        return rows, self.cursor()
 
     def status(self):
         try:
@@ -241,10 +188,6 @@ class Pane:
                 return int(f.read().strip() or -1)
         except (OSError, ValueError):
             return None
-
-    def close(self):
-        subprocess.run(['tmux', '-L', self.socket, 'kill-server'], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
 
 
 class Mismatch(Exception):
@@ -265,7 +208,7 @@ def settle(posix, windows, what, compare_screens=True, starting=False):
     stable = [0, 0]
     both_settled_apart = 0
     while True:
-        states = [posix.screen(), windows.screen()]
+        states = [posix.console_screen(), windows.console_screen()]
         for i in range(2):
             stable[i] = stable[i] + 1 if states[i] == last[i] else 0
         last = states
@@ -434,8 +377,8 @@ def run_session(args, env, name, cols, rows, arguments, steps, host):
         if host:
             compare_dump(posix, dump, name)
     finally:
-        posix.close()
-        windows.close()
+        posix.stop()
+        windows.stop()
 
 
 def compare_dump(posix, dump, name):
@@ -453,7 +396,7 @@ def compare_dump(posix, dump, name):
     window_top, window_bottom = int(header[2]), int(header[4])
     if window_bottom - window_top + 1 != posix.rows:
         raise Mismatch(f'{name}: the console window is {window_bottom - window_top + 1} rows, not {posix.rows}')
-    rows, cursor = posix.screen(history=True)
+    rows, cursor = posix.console_screen(history=True)
     rows += [[BLANK] * posix.cols for _ in range(posix.rows - min(len(rows), posix.rows))]
     if len(buffer_rows) > len(rows):
         raise Mismatch(f'{name}: the console buffer holds {len(buffer_rows)} rows, the POSIX pane {len(rows)}')

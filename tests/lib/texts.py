@@ -1,4 +1,5 @@
-"""The texts vantreel writes, as bytes, for the tests of the real binary."""
+"""The texts vantreel writes, as bytes, for the tests of the real binary;
+tests/texts.h holds the same for the unit tests."""
 
 BANNER = [
     b"\n  VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338\n",
@@ -19,17 +20,37 @@ OUT_OF_RANGE = b"\n  Out of range!   Enter an integer between -5000 and 5000... 
 CLOSING = b"\n  Program halted by user input.\n\n"
 
 
-def report(wanted, actual, values, powers, network):
-    """The texts of a pair report, figures as the formatter gives them."""
+def on_screen(message):
+    """A message of one row as it stands on the screen: without its line
+    feeds, as text."""
+    return message.replace(b"\n", b"").decode("cp437")
+
+
+def current_rows(wanted, actual):
+    """The two rows every report begins with, figures as the formatter
+    gives them."""
     return [
         b"\n\n    Wanted Current:  ", wanted,
         b"   \t\b\b\b\b\b\b\b(Specified as integer.)",
         b"\n    Actual Current:  ", actual,
         b"   \t\b\b\b\b\b\b\b(Rounded to nearest \xe6A.)",
+    ]
+
+
+def report(wanted, actual, values, powers, network):
+    """The texts of a pair report; values and powers are two figures each
+    with a tab between."""
+    return current_rows(wanted, actual) + [
         b"\n\n    Resistor Value:     ", values, b"\t  Ohms",
         b"\n    Resistor Power:     ", powers, b"\t  Watts",
         b"\n\n    Network Config:  ", network,
     ]
+
+
+def array_report(wanted, actual, listing):
+    """The texts of an array report; the listing is every value followed
+    by two blanks."""
+    return current_rows(wanted, actual) + [b"\n\n    Parallel Array:  ", listing]
 
 
 # 350 mA: 3.6 and 470 ohm in parallel.  -350 mA: 0.3 and 3.3 ohm in series.
