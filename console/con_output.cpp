@@ -35,7 +35,7 @@ int con_init(void)
     if (ConsoleState.redirected)
         return 0;
 
-    putchar('X');
+    plat_putchar('X');
     char seen = 0;
     COORD probe_cell = {SHORT(ConsoleState.cursor_col), SHORT(ConsoleState.cursor_row)};
     if (!ReadConsoleOutputCharacterA(ConsoleState.handle, &seen, 1, probe_cell, &ConsoleState.io_count) ||

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "console/con.h"
-#include "platform/posix/posix.h"
 #include "platform/posix/vcon.h"
 
 namespace {
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int field_col = ConsoleState.cursor_col, field_row = ConsoleState.cursor_row;
 
     // Every cell gets a mark, so that a stray write shows.
-    plat::Screen &screen = plat::io().screen;
+    plat::Screen &screen = vcon::screen();
     for (int y = 0; y < real_rows; ++y)
         for (int x = 0; x < real_cols; ++x)
             *screen.at(x, y) = plat::Cell{uint8_t('a' + (x + 3 * y) % 26), 1, 0x1E};

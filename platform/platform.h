@@ -42,6 +42,18 @@ int plat_getch(void);
 #  include "platform/posix/wincon.h"
 #endif
 
+// The largest screen buffer the console layer addresses: its cursor model
+// keeps the column and the row in 8 bits each.  Every row number up to 255
+// fits; columns stop at 248 so that a tab from the last column, which goes
+// to the next multiple of 8, still lands within 8 bits.
+constexpr int plat_max_cols = 248;
+constexpr int plat_max_rows = 256;
+
+// The start-up probe's character on standard output, through the same
+// channel as the console functions so that it reaches the screen the layer
+// reads back: the run-time's putchar on Windows.
+int plat_putchar(int ch);
+
 // Process start and end, around the program's own entry.  plat_startup
 // prepares standard input and output (on POSIX: chooses the back end and
 // puts a terminal in raw mode); plat_shutdown writes what is pending,

@@ -16,7 +16,8 @@
 namespace plat {
 
 struct Backend {
-    // Bytes for an output that is no console (has_screen false).
+    // The bytes of WriteFile and plat_putchar on standard output: into the
+    // screen model on a console (write_to_screen), as they are elsewhere.
     void (*write)(const char *bytes, size_t count);
     // Brings what was written before the user: before every key wait and
     // at the end.
@@ -42,5 +43,8 @@ struct PlatformRecord {
 };
 
 extern PlatformRecord PlatformState;
+
+// The write operation of every back end with a screen.
+void write_to_screen(const char *bytes, size_t count);
 
 } // namespace plat

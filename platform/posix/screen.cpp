@@ -6,8 +6,8 @@ namespace plat {
 
 void Screen::reset(int cols, int rows, Cell fill)
 {
-    cols_ = std::clamp(cols, 1, max_cols);
-    rows_ = std::clamp(rows, 1, max_rows);
+    cols_ = std::clamp(cols, 1, plat_max_cols);
+    rows_ = std::clamp(rows, 1, plat_max_rows);
     cx_ = cy_ = 0;
     attr_ = 7;
     cells_.assign(size_t(cols_) * size_t(rows_), fill);

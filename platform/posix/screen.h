@@ -21,7 +21,7 @@
 
 #include <vector>
 
-#include "platform/posix/wincon.h"
+#include "platform/platform.h"
 
 namespace plat {
 
@@ -42,11 +42,7 @@ protected:
 
 class Screen {
 public:
-    // The buffer sizes the 8-bit fields of the console layer address exactly.
-    static constexpr int max_cols = 248;
-    static constexpr int max_rows = 256;
-
-    // A buffer of cols x rows (clamped to 1..max), every cell `fill`, the
+    // A buffer of cols x rows (clamped to 1..plat_max_cols, plat_max_rows), every cell `fill`, the
     // cursor at (0, 0), the current attribute 7.
     void reset(int cols, int rows, Cell fill);
 

@@ -1,106 +1,118 @@
 // The virtual console of the tests: a screen model or a captured byte
 // stream as standard output, and a queue of scripted key codes as the
 // keyboard.  When the queue runs dry, the program's run ends and vcon::run
-// returns -1.
+// returns -1: an exception carries control back through the program's
+// frames, which hold nothing to release.
 #include "platform/posix/vcon.h"
 
 #include <deque>
 
-#include "platform/posix/posix.h"
-
-namespace plat {
+#include "platform/posix/backend.h"
 
 namespace {
 
-std::deque<int> keys;
-std::string captured;
+using plat::PlatformState;
+
+// The virtual console's one record.
+struct VconRecord {
+    std::deque<int> keys;  // codes not yet read
+    std::string captured;  // bytes written to a redirected output
+};
+
+VconRecord V;
 
 struct KeysRanOut {};
 
-} // namespace
-
-int vcon_getch()
+int next_key()
 {
-    if (keys.empty())
-        vcon_end_of_keys();
-    int code = keys.front();
-    keys.pop_front();
+    if (V.keys.empty())
+        return plat::no_more_keys;
+    int code = V.keys.front();
+    V.keys.pop_front();
     return code;
 }
 
-void vcon_capture(const char *bytes, size_t count)
+void capture(const char *bytes, size_t count)
 {
-    captured.append(bytes, count);
+    V.captured.append(bytes, count);
 }
 
-[[noreturn]] void vcon_end_of_keys()
+void nothing_to_flush() {}
+
+void keys_ran_out()
 {
     throw KeysRanOut{};
 }
 
-} // namespace plat
+void start(bool has_screen, DWORD file_type)
+{
+    PlatformState.has_screen = has_screen;
+    PlatformState.file_type = file_type;
+    PlatformState.output_failed = false;
+    PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, nothing_to_flush, next_key,
+                                      keys_ran_out};
+    V.keys.clear();
+    V.captured.clear();
+}
+
+} // namespace
 
 namespace vcon {
 
-using plat::io;
-
 void open(int cols, int rows)
 {
-    plat::Io &o = io();
-    o.sink = plat::Sink::virtual_console;
-    o.file_type = FILE_TYPE_CHAR;
-    o.screen.set_listener(nullptr);
-    o.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
-    plat::keys.clear();
-    plat::captured.clear();
+    start(true, FILE_TYPE_CHAR);
+    PlatformState.screen.set_listener(nullptr);
+    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
 }
 
 void open_redirected(DWORD file_type)
 {
-    plat::Io &o = io();
-    o.sink = plat::Sink::captured;
-    o.file_type = file_type;
-    plat::keys.clear();
-    plat::captured.clear();
+    start(false, file_type);
 }
 
 void set_cursor(int col, int row)
 {
-    io().screen.set_cursor(col, row);
+    PlatformState.screen.set_cursor(col, row);
 }
 
 void push_keys(const char *bytes)
 {
     for (; *bytes; ++bytes)
-        plat::keys.push_back((unsigned char)*bytes);
+        V.keys.push_back((unsigned char)*bytes);
 }
 
 void push_key(int code)
 {
-    plat::keys.push_back(code);
+    V.keys.push_back(code);
 }
 
 Cell cell(int col, int row)
 {
-    const plat::Cell *c = io().screen.at(col, row);
-    return c ? Cell{c->ch, c->attr} : Cell{0, 0};
+    const plat::Cell *c = PlatformState.screen.at(col, row);
+    return c ? *c : Cell{0, 0, 0};
+}
+
+plat::Screen &screen()
+{
+    return PlatformState.screen;
 }
 
 std::string row_text(int row)
 {
     std::string text;
-    for (int x = 0; x < io().screen.cols(); ++x)
+    for (int x = 0; x < PlatformState.screen.cols(); ++x)
         text += char(cell(x, row).ch);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
-int cursor_col() { return io().screen.cursor_x(); }
-int cursor_row() { return io().screen.cursor_y(); }
-int cols() { return io().screen.cols(); }
-int rows() { return io().screen.rows(); }
-const std::string &output() { return plat::captured; }
-int scroll_calls() { return io().screen.scroll_calls; }
+int cursor_col() { return PlatformState.screen.cursor_x(); }
+int cursor_row() { return PlatformState.screen.cursor_y(); }
+int cols() { return PlatformState.screen.cols(); }
+int rows() { return PlatformState.screen.rows(); }
+const std::string &output() { return V.captured; }
+int scroll_calls() { return PlatformState.screen.scroll_calls; }
 
 int run(const std::function<int(int, char **)> &entry, const std::vector<std::string> &args)
 {
@@ -111,7 +123,7 @@ int run(const std::function<int(int, char **)> &entry, const std::vector<std::st
     argv.push_back(nullptr);
     try {
         return entry(int(copies.size()), argv.data());
-    } catch (const plat::KeysRanOut &) {
+    } catch (const KeysRanOut &) {
         return -1;
     }
 }

@@ -1,6 +1,7 @@
 // The virtual console: standard output and the keyboard held in memory, so
 // that the tests run the program's real code and then read every cell, the
-// cursor and the bytes written.
+// cursor and the bytes written.  A back end of the tests only: the shipped
+// program is not linked with it.
 #pragma once
 
 #include <stdint.h>
@@ -9,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wincon.h"
+#include "platform/posix/screen.h"
 
 namespace vcon {
 
-struct Cell {
-    unsigned char ch;
-    uint16_t attr;
-};
+using Cell = plat::Cell;
 
 // Standard output becomes a console screen buffer of cols x rows, every cell
 // a blank in attribute 7, the cursor at column 0, row 0, the current
@@ -37,7 +35,8 @@ void set_cursor(int col, int row);
 void push_keys(const char *bytes);
 void push_key(int code);
 
-Cell cell(int col, int row);
+Cell cell(int col, int row); // a blank {0, 0, 0} outside the screen
+plat::Screen &screen();
 std::string row_text(int row); // the row's characters, trailing blanks removed
 int cursor_col();
 int cursor_row();

@@ -89,11 +89,3 @@ int _getch(void);
 // below 512) and the result is -1.
 int _snprintf(char *buffer, size_t count, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-
-// putchar on standard output goes through the same back end as the console
-// functions, so that a character it writes reaches the modelled screen.
-int plat_putchar(int ch);
-#ifdef putchar
-#  undef putchar
-#endif
-#define putchar(ch) plat_putchar(ch)

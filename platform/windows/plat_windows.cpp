@@ -6,10 +6,10 @@
 //     -mconsole), arguments as typed (no wildcard expansion), standard
 //     output unbuffered so that the start-up probe's putchar reaches the
 //     screen before the layer reads the cell back;
-//   - a view for console buffers larger than the layer's 8-bit columns and
-//     rows address (248 x 256).  Such a buffer, 9001 rows tall by default
-//     on many systems, is shown to the layer as a buffer of the size of its
-//     window (at most 248 x 256) whose row 0 is the window's top row at
+//   - a view for console buffers larger than the layer addresses
+//     (plat_max_cols x plat_max_rows).  Such a buffer, 9001 rows tall by
+//     default on many systems, is shown to the layer as a buffer of the size of its
+//     window (at most that size) whose row 0 is the window's top row at
 //     start-up.  The five console functions that take or give positions
 //     translate between the view and the real buffer.  A scroll of the
 //     whole view moves the view down one row over a fresh row while the
@@ -37,9 +37,6 @@ int _dowildcard = 0;
 }
 
 namespace {
-
-constexpr SHORT view_max_cols = 248;
-constexpr SHORT view_max_rows = 256;
 
 struct View {
     HANDLE handle = nullptr; // the console output it applies to; none: pass through
@@ -80,15 +77,15 @@ void choose_view()
     if (!GetConsoleScreenBufferInfo(out, &info))
         return;
     const COORD size = info.dwSize;
-    if (size.X <= view_max_cols && size.Y <= view_max_rows)
+    if (size.X <= plat_max_cols && size.Y <= plat_max_rows)
         return;
     const SMALL_RECT &w = info.srWindow;
     int window_cols = w.Right - w.Left + 1, window_rows = w.Bottom - w.Top + 1;
     view.real_cols = size.X;
     view.real_rows = size.Y;
-    view.cols = size.X <= view_max_cols ? size.X : clamp_short(window_cols, 1, view_max_cols);
-    view.rows = size.Y <= view_max_rows ? size.Y : clamp_short(window_rows, 1, view_max_rows);
-    int origin = size.Y <= view_max_rows ? 0 : w.Top;
+    view.cols = size.X <= plat_max_cols ? size.X : clamp_short(window_cols, 1, plat_max_cols);
+    view.rows = size.Y <= plat_max_rows ? size.Y : clamp_short(window_rows, 1, plat_max_rows);
+    int origin = size.Y <= plat_max_rows ? 0 : w.Top;
     // The cursor must stand in the view: the layer starts where it is.
     int cursor = info.dwCursorPosition.Y;
     if (cursor < origin)
@@ -111,6 +108,11 @@ int plat_shutdown(int status)
 {
     fflush(stdout);
     return status;
+}
+
+int plat_putchar(int ch)
+{
+    return putchar(ch);
 }
 
 // The run-time's _getch has no error return while there is a console; it

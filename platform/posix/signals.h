@@ -1,0 +1,32 @@
+// Signals: the handler, the self-pipe that wakes the key wait, and what a
+// terminating signal, a stop and a continue do to the terminal.
+#pragma once
+
+namespace plat {
+
+// What the signal code asks of the rest of the platform, set once at start:
+struct SignalHooks {
+    void (*restore_now)(); // async-signal-safe: the keyboard's own mode back at once
+    void (*stop)();        // about to stop: the terminal handed back to the shell
+    void (*resume)();      // going on after a stop: the program's terminal mode again
+    void (*die)();         // about to end by a signal: the terminal restored, without waiting
+};
+
+// Installs the handlers for the terminating signals and for resizes.
+void signals_install(const SignalHooks &hooks);
+// From now on a terminating signal is handled by the main flow (at
+// check_signals), so that the terminal drawn on can be restored.
+void signals_defer_to_main_flow();
+// A stop from outside is caught too, to hand the terminal back while the
+// program is stopped.
+void signals_catch_stops();
+// Readable when a signal came: a terminating one, a stop or a resize.
+int signal_fd();
+// Acts on the signals that came: ends the program by a terminating one,
+// stops for a stop, and only drains a resize (the caller draws again).
+void check_signals();
+// Terminating signals caught so far: a write that a signal cut short
+// gives up when this moved.
+int terminating_signal_count();
+
+} // namespace plat

@@ -1,0 +1,112 @@
+// Start and end of the program on POSIX: the back end is chosen here, once,
+// and joined to the signal code.
+//
+//   standard output   a terminal: the screen model drawn on it (terminal.h);
+//                     anything else: the bytes unchanged (stream.h)
+//   standard input    a terminal: raw mode and its key sequences (tty.h);
+//                     anything else: a byte a key (stream.h)
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/backend.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/stream.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/tty.h"
+
+using namespace plat;
+
+namespace {
+
+DWORD file_type_of(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return FILE_TYPE_UNKNOWN;
+    if (S_ISREG(st.st_mode))
+        return FILE_TYPE_DISK;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return FILE_TYPE_PIPE;
+    if (S_ISCHR(st.st_mode))
+        return FILE_TYPE_CHAR;
+    return FILE_TYPE_UNKNOWN;
+}
+
+// The keys have ended: the program ends with status 0, its output
+// complete.
+void end_program()
+{
+    exit(plat_shutdown(0));
+}
+
+// What a signal does to the terminal, drawn on or read from.
+void stop_terminal()
+{
+    terminal_stop();
+    tty_restore_now();
+}
+
+void resume_terminal()
+{
+    tty_raw_again();
+    terminal_go_on();
+}
+
+void restore_terminal_for_death()
+{
+    terminal_close_after_signal();
+    tty_restore_now();
+}
+
+// A standard descriptor that came closed is opened on /dev/null, for
+// reading only, before the program opens anything: otherwise the signal
+// pipe would take its number, and the program would read its own output
+// as keys or write into the pipe.  Input then ends at once, and output
+// fails to be written, as it did on the closed descriptor.  In this order,
+// open takes the lowest free number: the closed one.
+void fill_closed_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            (void)!open("/dev/null", O_RDONLY);
+}
+
+} // namespace
+
+void plat_startup(void)
+{
+    fill_closed_descriptors();
+    signals_install(SignalHooks{tty_restore_now, stop_terminal, resume_terminal, restore_terminal_for_death});
+
+    PlatformRecord &p = PlatformState;
+    p.file_type = file_type_of(STDOUT_FILENO);
+    p.has_screen = p.file_type == FILE_TYPE_CHAR && terminal_open(STDOUT_FILENO);
+    if (p.has_screen)
+        signals_defer_to_main_flow();
+    bool raw_keys = tty_raw_begin(STDIN_FILENO);
+    if (!raw_keys)
+        stream_keys_open(STDIN_FILENO);
+    p.ops = Backend{
+        p.has_screen ? write_to_screen : stream_write,
+        p.has_screen ? terminal_flush : stream_flush,
+        raw_keys ? tty_wait_key : stream_wait_key,
+        end_program,
+    };
+    // With a terminal to keep in order, a stop from outside is caught too;
+    // without one the default stop is right.
+    if (p.has_screen || raw_keys)
+        signals_catch_stops();
+}
+
+int plat_shutdown(int status)
+{
+    PlatformState.ops.flush();
+    if (PlatformState.has_screen)
+        terminal_close();
+    tty_raw_end();
+    return PlatformState.output_failed ? 1 : status;
+}

@@ -1,0 +1,114 @@
+// Standard output and input that are no terminal: a file, a pipe, or a
+// device without a screen.
+#include "platform/posix/stream.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <stdint.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/posix/backend.h"
+#include "platform/posix/signals.h"
+
+namespace plat {
+
+namespace {
+
+// The streams' one record.
+struct StreamRecord {
+    char batch[1 << 16]; // output not yet written
+    size_t used = 0;
+    bool dead = false;   // output failed: the rest is dropped
+    char input[1 << 12]; // keys read and not yet given
+    size_t pos = 0, len = 0;
+    bool after_cr = false; // the last key byte was a carriage return
+    int in_fd = -1;
+};
+
+StreamRecord R;
+
+} // namespace
+
+void stream_write(const char *bytes, size_t count)
+{
+    while (count > 0 && !R.dead) {
+        if (R.used == sizeof R.batch)
+            stream_flush();
+        size_t n = count < sizeof R.batch - R.used ? count : sizeof R.batch - R.used;
+        memcpy(R.batch + R.used, bytes, n);
+        R.used += n;
+        bytes += n;
+        count -= n;
+    }
+}
+
+// A reader that went away (EPIPE) ends the program quietly: nobody is left
+// to read what it would say.  Any other failure is reported once on
+// standard error and further output is dropped.
+void stream_flush()
+{
+    size_t done = 0;
+    while (done < R.used && !R.dead) {
+        ssize_t n = write(STDOUT_FILENO, R.batch + done, R.used - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            R.dead = true;
+            R.used = 0;
+            if (n < 0 && errno == EPIPE)
+                PlatformState.ops.end_of_input();
+            PlatformState.output_failed = true;
+            const char *why = n < 0 ? strerror(errno) : "nothing written";
+            (void)!write(STDERR_FILENO, "vantreel: cannot write the output: ", 35);
+            (void)!write(STDERR_FILENO, why, strlen(why));
+            (void)!write(STDERR_FILENO, "\n", 1);
+            return;
+        }
+        done += size_t(n);
+    }
+    R.used = 0;
+}
+
+void stream_keys_open(int fd)
+{
+    R.in_fd = fd;
+}
+
+int stream_wait_key()
+{
+    for (;;) {
+        if (R.pos == R.len) {
+            PlatformState.ops.flush();
+            // Wait for input or a signal: with a terminal to restore, a
+            // terminating signal ends the program here.  An input that
+            // another program left non-blocking waits in poll.
+            struct pollfd fds[2] = {{R.in_fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
+            int ready = poll(fds, signal_fd() >= 0 ? 2 : 1, -1);
+            check_signals();
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready > 0 && fds[0].revents == 0)
+                continue; // a signal that does not end the program: a resize
+            ssize_t n = read(R.in_fd, R.input, sizeof R.input);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return no_more_keys;
+            R.pos = 0;
+            R.len = size_t(n);
+        }
+        uint8_t byte = uint8_t(R.input[R.pos++]);
+        bool after_cr = R.after_cr;
+        R.after_cr = byte == '\r';
+        if (byte == '\n' && after_cr)
+            continue; // the line feed of a CR LF pair
+        if (byte == '\n' || byte == '\r')
+            return 13;
+        if (byte == 224)
+            continue; // alone it would pose as a key prefix and take the next key with it
+        return byte;
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,20 @@
+// Standard output and input that are no terminal: output batched and sent
+// unchanged, keys read a byte at a time.
+#pragma once
+
+#include <stddef.h>
+
+namespace plat {
+
+// Output: the bytes go out unchanged, batched, when the batch is full,
+// before every key wait and at the end (stream_flush).
+void stream_write(const char *bytes, size_t count);
+void stream_flush();
+
+// Keys from `fd`: each byte is a key; a line feed, or a carriage return
+// with or without a line feed after it, is Enter.  no_more_keys at the end
+// of the input.
+void stream_keys_open(int fd);
+int stream_wait_key();
+
+} // namespace plat

@@ -1,0 +1,145 @@
+#include "platform/posix/term_writer.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/posix/cp437.h"
+#include "platform/posix/signals.h"
+
+namespace plat {
+
+namespace {
+
+constexpr size_t batch_size = 1 << 16;
+
+// Writes everything, unless a terminating signal comes meanwhile: a write
+// that a signal cut short means a terminal that takes no output (stopped,
+// or gone), and trying again could wait for ever.
+bool write_all(int fd, const char *bytes, size_t count)
+{
+    const int signals_before = terminating_signal_count();
+    while (count > 0) {
+        if (terminating_signal_count() != signals_before)
+            return false;
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void TermWriter::open(int out_fd)
+{
+    fd = out_fd;
+    alive = true;
+    utf8 = locale_is_utf8();
+    batch_.reserve(batch_size);
+}
+
+void TermWriter::emit(const char *s, size_t n)
+{
+    if (batch_.size() + n > batch_.capacity())
+        send();
+    batch_.append(s, n);
+}
+
+void TermWriter::emitf(const char *format, int a, int b)
+{
+    char buf[32];
+    int n = snprintf(buf, sizeof buf, format, a, b);
+    emit(buf, size_t(n));
+}
+
+void TermWriter::send()
+{
+    if (alive && !batch_.empty())
+        alive = write_all(fd, batch_.data(), batch_.size());
+    batch_.clear();
+}
+
+void TermWriter::recover()
+{
+    if (alive)
+        return;
+    batch_.clear();
+    alive = true;
+    emit("\x18");
+    forget_state();
+}
+
+void TermWriter::move_to(int x, int y)
+{
+    if (y == cur_y && x == cur_x)
+        return;
+    if (cur_y >= 0 && cur_x < 0 && x == col_offset && (y == cur_y || (y == cur_y + 1 && y + row_offset < term_rows))) {
+        // Column unknown (a row just filled, waiting to wrap), row known.
+        emit(y == cur_y ? "\r" : "\r\n");
+    } else if (y == cur_y && cur_x >= 0) {
+        if (x == col_offset)
+            emit("\r");
+        else if (x > cur_x)
+            x - cur_x == 1 ? emit("\x1b[C") : emitf("\x1b[%dC", x - cur_x);
+        else
+            cur_x - x == 1 ? emit("\x1b[D") : emitf("\x1b[%dD", cur_x - x);
+    } else {
+        emitf("\x1b[%d;%dH", y + row_offset + 1, x - col_offset + 1);
+    }
+    cur_x = x;
+    cur_y = y;
+}
+
+void TermWriter::set_colour(uint16_t attr)
+{
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // console bits to ANSI colour number
+    int want_fg = attr & 0x0F, want_bg = (attr >> 4) & 0x0F;
+    if (want_fg == fg && want_bg == bg)
+        return;
+    if (want_fg == 7 && want_bg == 0) {
+        emit("\x1b[m");
+    } else {
+        char buf[24];
+        int n = 0;
+        buf[n++] = '\x1b';
+        buf[n++] = '[';
+        if (want_fg != fg)
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%d",
+                          want_fg == 7 ? 39 : (want_fg & 8 ? 90 : 30) + ansi[want_fg & 7]);
+        if (want_bg != bg)
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", want_fg != fg ? ";" : "",
+                          want_bg == 0 ? 49 : (want_bg & 8 ? 100 : 40) + ansi[want_bg & 7]);
+        buf[n++] = 'm';
+        emit(buf, size_t(n));
+    }
+    fg = want_fg;
+    bg = want_bg;
+}
+
+void TermWriter::put_glyph(uint8_t ch)
+{
+    uint16_t u = cp437_to_unicode(ch);
+    char buf[3];
+    if (u < 0x80) {
+        buf[0] = char(u);
+        emit(buf, 1);
+    } else if (!utf8) {
+        emit("?", 1);
+    } else if (u < 0x800) {
+        buf[0] = char(0xC0 | (u >> 6));
+        buf[1] = char(0x80 | (u & 0x3F));
+        emit(buf, 2);
+    } else {
+        buf[0] = char(0xE0 | (u >> 12));
+        buf[1] = char(0x80 | ((u >> 6) & 0x3F));
+        buf[2] = char(0x80 | (u & 0x3F));
+        emit(buf, 3);
+    }
+}
+
+} // namespace plat

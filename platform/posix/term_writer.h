@@ -1,0 +1,63 @@
+// The bytes sent to a terminal: cursor moves, colours and characters,
+// batched, with what the terminal's cursor and colours are known to be.
+//
+// Escape sequences sent (ESC is 0x1B, CSI is ESC [):
+//   CSI row ; col H    cursor position
+//   CSI n C, CSI n D   cursor forward, backward on the same row
+//   CR                 cursor to column 0 of the same row
+//   LF                 at the bottom row: scroll the terminal up one row
+//   CSI m              default colours (the console's normal colour 7)
+//   CSI 30-37 / 90-97 m, CSI 39 m    foreground colour, default foreground
+//   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
+//   CSI ? 25 h         cursor visible, at the end
+//   CSI H CSI 2 J      clear the screen, after a resize
+//   CAN                ends an escape sequence that a signal cut short
+//
+// Console attributes map to the terminal's 16 colours: bits 1 blue, 2
+// green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
+// background.  Light grey on black, the console's normal colour, is the
+// terminal's default pair, so a light or dark theme is kept.  Character
+// bytes are code page 437, sent as UTF-8, or as "?" where the locale's
+// character set is not UTF-8.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+
+namespace plat {
+
+struct TermWriter {
+    // Where the model stands on the terminal.
+    int term_cols = 0, term_rows = 0; // the terminal's size
+    int row_offset = 0;               // terminal row of model row 0; negative when the terminal is shorter
+    int col_offset = 0;               // model column at terminal column 0; positive when it is narrower
+    // What the terminal is known to be in, in model coordinates.
+    int cur_x = -1, cur_y = -1;       // cursor; -1: unknown
+    int fg = -1, bg = -1;             // SGR colours; -1 unknown, 7 and 0 default
+    bool utf8 = true;
+    int fd = -1;
+    bool alive = false;               // writes still reach the terminal
+
+    void open(int out_fd);
+    void move_to(int x, int y);
+    void set_colour(uint16_t attr);
+    void put_glyph(uint8_t ch);
+    void emit(const char *s, size_t n);
+    void emit(const char *s) { emit(s, strlen(s)); }
+    void emitf(const char *format, int a, int b = 0);
+    // Writes the batch; a write that a terminating signal cut short means a
+    // terminal that takes no output, and nothing more is written.
+    void send();
+    // After a write was cut short: the batch dropped, and CAN to end an
+    // escape sequence that was left half sent.
+    void recover();
+    void forget_state() { cur_x = cur_y = fg = bg = -1; }
+
+private:
+    std::string batch_; // bytes not yet written
+};
+
+} // namespace plat

@@ -1,0 +1,23 @@
+// The terminal back end's output: the screen model drawn on a VT/xterm
+// terminal by difference.
+#pragma once
+
+namespace plat {
+
+// Sizes the screen model to the terminal on `fd` and draws it there from
+// now on; false when `fd` is no terminal.
+bool terminal_open(int fd);
+// Draws what differs, and places the cursor: before every key wait.
+void terminal_flush();
+// Draws what is pending and leaves the terminal in its default colours,
+// the cursor visible and on a row of its own.
+void terminal_close();
+// The same on a terminating signal, without waiting for a terminal that
+// takes no output.
+void terminal_close_after_signal();
+// Stopped from outside: what is pending is drawn and the colours reset, so
+// that the shell writes in its own; on going on, everything is drawn again.
+void terminal_stop();
+void terminal_go_on();
+
+} // namespace plat

@@ -1,0 +1,114 @@
+// The keyboard of a terminal in raw mode.  A key wait draws what is
+// pending, then waits for a byte or a signal; a lone Esc is told from the
+// start of a key sequence by a short pause (KeyDecoder::esc_timeout_ms).
+#include "platform/posix/tty.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdint.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/posix/backend.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/signals.h"
+
+namespace plat {
+
+namespace {
+
+// The keyboard's one record.
+struct TtyRecord {
+    struct termios saved_mode;         // the terminal's mode when the program started
+    struct termios raw_mode;           // the program's own
+    volatile sig_atomic_t fd = -1;     // the keyboard while in raw mode; read by the signal handler
+    KeyDecoder decoder;
+    uint8_t buf[256];                  // bytes read and not yet decoded
+    size_t pos = 0, len = 0;
+};
+
+TtyRecord T;
+
+} // namespace
+
+bool tty_raw_begin(int fd)
+{
+    if (!isatty(fd) || tcgetattr(fd, &T.saved_mode) != 0)
+        return false;
+    T.raw_mode = T.saved_mode;
+    T.raw_mode.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    T.raw_mode.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+    T.raw_mode.c_cc[VMIN] = 1;
+    T.raw_mode.c_cc[VTIME] = 0;
+    // Known to the signal handler before the mode changes.  TCSANOW keeps
+    // keys typed ahead while the program started.
+    T.fd = fd;
+    if (tcsetattr(fd, TCSANOW, &T.raw_mode) != 0) {
+        T.fd = -1;
+        return false;
+    }
+    // With no erase character set (stty erase undef) the usual 127 stays.
+    if (T.saved_mode.c_cc[VERASE] != _POSIX_VDISABLE)
+        T.decoder.set_erase(uint8_t(T.saved_mode.c_cc[VERASE]));
+    return true;
+}
+
+void tty_raw_end()
+{
+    // TCSADRAIN waits for the output to go out; a signal may cut it short.
+    while (T.fd >= 0 && tcsetattr(T.fd, TCSADRAIN, &T.saved_mode) != 0 && errno == EINTR)
+        continue;
+    T.fd = -1;
+}
+
+void tty_restore_now()
+{
+    if (T.fd >= 0)
+        tcsetattr(T.fd, TCSANOW, &T.saved_mode);
+}
+
+void tty_raw_again()
+{
+    if (T.fd >= 0)
+        tcsetattr(T.fd, TCSANOW, &T.raw_mode);
+}
+
+int tty_wait_key()
+{
+    for (;;) {
+        int code = T.decoder.pop();
+        if (code >= 0)
+            return code;
+        if (T.pos < T.len) {
+            T.decoder.feed(T.buf[T.pos++]);
+            continue;
+        }
+        PlatformState.ops.flush();
+        struct pollfd fds[2] = {{T.fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
+        int ready = poll(fds, signal_fd() >= 0 ? 2 : 1, T.decoder.partial() ? KeyDecoder::esc_timeout_ms : -1);
+        if (ready < 0 && errno == EINTR) {
+            check_signals();
+            continue;
+        }
+        if (ready < 0)
+            return no_more_keys;
+        if (fds[1].revents & POLLIN)
+            check_signals();
+        if (ready == 0) {
+            T.decoder.timeout();
+            continue;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        ssize_t n = read(T.fd, T.buf, sizeof T.buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return no_more_keys;
+        T.pos = 0;
+        T.len = size_t(n);
+    }
+}
+
+} // namespace plat

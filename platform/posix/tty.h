@@ -1,0 +1,20 @@
+// The keyboard of a terminal: raw mode, and the key wait that turns its
+// bytes into the key codes of the Windows run-time (keys.h).
+#pragma once
+
+namespace plat {
+
+// Raw mode on `fd` when it is a terminal; false (and nothing changed) when
+// it is not.  Keys typed ahead while the program started are kept.
+bool tty_raw_begin(int fd);
+// The mode the terminal had, once its output has gone out.
+void tty_raw_end();
+// Async-signal-safe: the mode the terminal had, at once.
+void tty_restore_now();
+// Raw mode again, after the program was stopped and goes on.
+void tty_raw_again();
+// The next key code, or no_more_keys when the terminal has gone away.
+// Draws what is pending (the back end's flush) before it waits.
+int tty_wait_key();
+
+} // namespace plat
