@@ -83,6 +83,7 @@
       ended(status) {
         if (run !== self) return;
         screen.dataset.state = "ended";
+        screen.dataset.status = status;
         ended.hidden = false;
         document.getElementById("restart").focus();
       },
@@ -108,6 +109,7 @@
     historyBox.textContent = "";
     screen.textContent = "";
     screen.dataset.state = "running";
+    delete screen.dataset.status;
     ended.hidden = true;
     const self = { keys: [], waiter: null, drawn: [] };
     run = self;
