@@ -65,6 +65,8 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"digits and signs", "-5/+", {'-', '5', '/', '+'}},
         {"blank and tilde", " ~", {' ', '~'}},
         {"Enter", "\r", {13}},
+        {"line feed: Enter typed before raw mode, or Ctrl-J", "\n", {13}},
+        {"an entry typed ahead in line mode", "350\n", {'3', '5', '0', 13}},
         {"Ctrl-C", "\x03", {3}},
         {"Tab", "\t", {9}},
         {"erase byte", "\x7f", {8}},

@@ -25,8 +25,9 @@ struct Backend {
     // The next key code as the Windows run-time's _getch gives it, or
     // no_more_keys when the keys have ended.
     int (*wait_key)();
-    // The keys have ended: the program ends with status 0 and its output
-    // complete (the tests' console returns to the test instead).  Does not
+    // The keys have ended, or nothing more can be shown: the program ends,
+    // its output complete as far as it can be, with status 0, or 1 after a
+    // failure (the tests' console returns to the test instead).  Does not
     // return.
     void (*end_of_input)();
 };
@@ -38,7 +39,7 @@ struct PlatformRecord {
     Backend ops{};
     DWORD file_type = FILE_TYPE_UNKNOWN; // what GetFileType says of standard output
     bool has_screen = false;             // standard output is a console: the screen model below
-    bool output_failed = false;          // output could not be written: the exit status is 1
+    bool failed = false;                 // output or keys could not be had: the exit status is 1
     Screen screen;
 };
 
@@ -46,5 +47,10 @@ extern PlatformRecord PlatformState;
 
 // The write operation of every back end with a screen.
 void write_to_screen(const char *bytes, size_t count);
+
+// A failure to write the output or read the keys: one line on standard
+// error ("vantreel: cannot <what>: <reason>"), the first time only, and an
+// exit status of 1.  The caller then ends the program.
+void report_failure(const char *what, int error);
 
 } // namespace plat

@@ -86,6 +86,8 @@ void KeyDecoder::feed(uint8_t byte)
             state_ = escape;
         else if (byte == erase_ || byte == 8)
             push(8);
+        else if (byte == '\n')
+            push(13); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
         else if (byte != kx) // a lone 224 would pose as a prefix and swallow the next key
             push(byte);
         return;

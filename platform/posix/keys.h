@@ -10,7 +10,8 @@
 // consumed whole and gives nothing.  A lone Esc is told apart from the start
 // of a sequence by time: the reader calls timeout() when no byte follows
 // within esc_timeout_ms.  The terminal's erase byte (VERASE, usually 127)
-// and Ctrl-H both give 8.  Bytes of multi-byte UTF-8 characters come out
+// and Ctrl-H both give 8; a line feed (Ctrl-J, or Enter typed while the
+// terminal was still in its line mode) gives 13, as Enter does.  Bytes of multi-byte UTF-8 characters come out
 // as they are, except the byte 224 (0xE0, a lead byte, or a Latin-1 a
 // grave), which is dropped: it would pose as the prefix of the cursor block
 // and take the next key with it.  A key whose codes do not all fit in the

@@ -1,10 +1,15 @@
 // Signals.  The handler does as little as it may: with a terminal drawn on,
-// it only writes the signal's number into a self-pipe, which wakes the key
-// wait, and the main flow acts on it at check_signals.  Without one there
-// is nothing to draw, and a terminating signal ends the program at once,
-// wherever it is, also in a write that waits for a reader that does not
-// read (output is written out before the program waits for a key; what a
-// signal interrupts is lost, as with any buffered output).
+// it notes the signal in a flag of its own and writes a byte into a
+// self-pipe, which wakes any wait (wait.h), and the main flow acts on the
+// flags at check_signals.  The flags, not the pipe, say which signals came,
+// so a full pipe loses none.  Without a terminal drawn on there is nothing
+// to draw, and a terminating signal ends the program at once, wherever it
+// is, also in a write that waits for a reader that does not read (output is
+// written out before the program waits for a key; what a signal interrupts
+// is lost, as with any buffered output).
+//
+// A signal that was ignored when the program started (nohup, a background
+// job of a shell without job control) stays ignored.
 #include "platform/posix/signals.h"
 
 #include <errno.h>
@@ -17,24 +22,52 @@ namespace plat {
 
 namespace {
 
-constexpr int caught_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// The signals whose default action ends the process: caught, so that the
+// terminal gets its mode, colours and cursor back before the program ends
+// by the same signal.  The faults of the program itself (SIGSEGV and the
+// like) are not among them.
+constexpr int ending_signals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // The signal code's one record.
 struct SignalRecord {
     SignalHooks hooks{};
-    int pipe[2] = {-1, -1};                   // the self-pipe: the handler writes, the key wait reads
-    volatile sig_atomic_t terminating = 0;    // terminating signals caught so far
-    volatile sig_atomic_t deferred = 0;       // the main flow acts on terminating signals
+    int pipe[2] = {-1, -1};                 // the self-pipe: the handler writes, waits read
+    volatile sig_atomic_t pending[NSIG] = {}; // per signal: came, and not yet acted on
+    volatile sig_atomic_t any_pending = 0;
+    volatile sig_atomic_t terminating = 0;  // terminating signals caught so far
+    volatile sig_atomic_t deferred = 0;     // the main flow acts on terminating signals
 };
 
 SignalRecord S;
 
-void catch_signal(int signo, void (*handler)(int))
+bool is_ending(int signo)
+{
+    for (int s : ending_signals)
+        if (s == signo)
+            return true;
+    return false;
+}
+
+bool ignored_at_start(int signo)
+{
+    struct sigaction old = {};
+    return sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+void set_handler(int signo, void (*handler)(int))
 {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sigaction(signo, &sa, nullptr);
+    sigaction(signo, &sa, nullptr); // no SA_RESTART: a signal cuts a wait or a write short
 }
 
 // Without a terminal to restore, the keyboard gets its mode back here and
@@ -43,19 +76,27 @@ void catch_signal(int signo, void (*handler)(int))
 void on_signal(int signo)
 {
     int saved_errno = errno;
-    if (signo != SIGWINCH && signo != SIGTSTP) {
+    if (is_ending(signo)) {
         S.terminating = S.terminating + 1;
         if (!S.deferred) {
             S.hooks.restore_now();
-            catch_signal(signo, SIG_DFL);
+            set_handler(signo, SIG_DFL);
             raise(signo);
             errno = saved_errno;
             return;
         }
     }
-    uint8_t byte = uint8_t(signo);
-    (void)!write(S.pipe[1], &byte, 1);
+    S.pending[signo] = 1;
+    S.any_pending = 1;
+    uint8_t wake = 1;
+    (void)!write(S.pipe[1], &wake, 1); // a full pipe wakes the waits already
     errno = saved_errno;
+}
+
+void catch_unless_ignored(int signo)
+{
+    if (!ignored_at_start(signo))
+        set_handler(signo, on_signal);
 }
 
 [[noreturn]] void end_by_signal(int signo)
@@ -74,8 +115,9 @@ void stop_by_signal()
     S.hooks.stop();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP); // the program stops here until SIGCONT
-    catch_signal(SIGTSTP, on_signal);
+    set_handler(SIGTSTP, on_signal);
     S.hooks.resume();
+    S.pending[SIGCONT] = 0; // the continue that woke us is answered
 }
 
 } // namespace
@@ -83,15 +125,17 @@ void stop_by_signal()
 void signals_install(const SignalHooks &hooks)
 {
     S.hooks = hooks;
-    signal(SIGPIPE, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN); // a reader that went away is seen as EPIPE
+    signal(SIGXFSZ, SIG_IGN); // a file size limit is seen as EFBIG, a failed write like any other
     if (S.pipe[0] >= 0 || ::pipe(S.pipe) != 0)
         return;
     for (int fd : S.pipe) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    for (int signo : caught_signals)
-        catch_signal(signo, on_signal);
+    for (int signo : ending_signals)
+        catch_unless_ignored(signo);
+    catch_unless_ignored(SIGWINCH);
 }
 
 void signals_defer_to_main_flow()
@@ -99,9 +143,12 @@ void signals_defer_to_main_flow()
     S.deferred = 1;
 }
 
+// A stop by SIGSTOP cannot be caught: what it left is put right when the
+// program goes on (SIGCONT), whoever stopped it.
 void signals_catch_stops()
 {
-    catch_signal(SIGTSTP, on_signal);
+    catch_unless_ignored(SIGTSTP);
+    catch_unless_ignored(SIGCONT);
 }
 
 int signal_fd()
@@ -109,15 +156,31 @@ int signal_fd()
     return S.pipe[0];
 }
 
+void drain_signal_pipe()
+{
+    uint8_t bytes[64];
+    while (S.pipe[0] >= 0 && read(S.pipe[0], bytes, sizeof bytes) > 0)
+        continue;
+}
+
 void check_signals()
 {
-    uint8_t signo;
-    while (S.pipe[0] >= 0 && read(S.pipe[0], &signo, 1) == 1) {
-        if (signo == SIGTSTP)
-            stop_by_signal();
-        else if (signo != SIGWINCH)
+    if (!S.any_pending)
+        return;
+    S.any_pending = 0;
+    drain_signal_pipe();
+    for (int signo : ending_signals)
+        if (S.pending[signo])
             end_by_signal(signo);
+    if (S.pending[SIGTSTP]) {
+        S.pending[SIGTSTP] = 0;
+        stop_by_signal();
     }
+    if (S.pending[SIGCONT]) {
+        S.pending[SIGCONT] = 0;
+        S.hooks.resume();
+    }
+    S.pending[SIGWINCH] = 0; // the next drawing looks at the size anyway
 }
 
 int terminating_signal_count()

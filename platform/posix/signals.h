@@ -1,4 +1,4 @@
-// Signals: the handler, the self-pipe that wakes the key wait, and what a
+// Signals: the handler, the self-pipe that wakes the waits, and what a
 // terminating signal, a stop and a continue do to the terminal.
 #pragma once
 
@@ -12,18 +12,22 @@ struct SignalHooks {
     void (*die)();         // about to end by a signal: the terminal restored, without waiting
 };
 
-// Installs the handlers for the terminating signals and for resizes.
+// Installs the handlers for the signals that would end the program and for
+// resizes, leaving alone those ignored when the program started.
 void signals_install(const SignalHooks &hooks);
 // From now on a terminating signal is handled by the main flow (at
 // check_signals), so that the terminal drawn on can be restored.
 void signals_defer_to_main_flow();
-// A stop from outside is caught too, to hand the terminal back while the
-// program is stopped.
+// A stop and a continue are caught too, to hand the terminal back while
+// the program is stopped and take it again when it goes on.
 void signals_catch_stops();
-// Readable when a signal came: a terminating one, a stop or a resize.
+// Readable when a signal came: a terminating one, a stop, a continue or a
+// resize.  drain_signal_pipe empties it; the signals stay noted.
 int signal_fd();
+void drain_signal_pipe();
 // Acts on the signals that came: ends the program by a terminating one,
-// stops for a stop, and only drains a resize (the caller draws again).
+// stops for a stop, takes the terminal again after a continue, and lets a
+// resize be (the next drawing looks at the size).  Cheap when none came.
 void check_signals();
 // Terminating signals caught so far: a write that a signal cut short
 // gives up when this moved.

@@ -108,5 +108,5 @@ int plat_shutdown(int status)
     if (PlatformState.has_screen)
         terminal_close();
     tty_raw_end();
-    return PlatformState.output_failed ? 1 : status;
+    return PlatformState.failed ? 1 : status;
 }

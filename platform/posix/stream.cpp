@@ -10,6 +10,7 @@
 
 #include "platform/posix/backend.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/wait.h"
 
 namespace plat {
 
@@ -44,30 +45,21 @@ void stream_write(const char *bytes, size_t count)
 }
 
 // A reader that went away (EPIPE) ends the program quietly: nobody is left
-// to read what it would say.  Any other failure is reported once on
-// standard error and further output is dropped.
+// to read what it would say.  Any other failure (a full disk, a file size
+// limit, a closed or read-only descriptor) is reported, and the program
+// ends at once with status 1: there is nothing to gain from going on.
 void stream_flush()
 {
-    size_t done = 0;
-    while (done < R.used && !R.dead) {
-        ssize_t n = write(STDOUT_FILENO, R.batch + done, R.used - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            R.dead = true;
-            R.used = 0;
-            if (n < 0 && errno == EPIPE)
-                PlatformState.ops.end_of_input();
-            PlatformState.output_failed = true;
-            const char *why = n < 0 ? strerror(errno) : "nothing written";
-            (void)!write(STDERR_FILENO, "vantreel: cannot write the output: ", 35);
-            (void)!write(STDERR_FILENO, why, strlen(why));
-            (void)!write(STDERR_FILENO, "\n", 1);
-            return;
-        }
-        done += size_t(n);
-    }
+    if (R.used == 0 || R.dead)
+        return;
+    Written done = write_fully(STDOUT_FILENO, R.batch, R.used);
     R.used = 0;
+    if (done == Written::all)
+        return;
+    R.dead = true;
+    if (errno != EPIPE)
+        report_failure("write the output", errno);
+    PlatformState.ops.end_of_input();
 }
 
 void stream_keys_open(int fd)
@@ -75,24 +67,24 @@ void stream_keys_open(int fd)
     R.in_fd = fd;
 }
 
+// A read that fails for a reason other than the end of the input (a
+// directory as standard input, say) is reported; a terminal that hung up
+// (EIO) ends the keys quietly.
 int stream_wait_key()
 {
     for (;;) {
+        check_signals();
         if (R.pos == R.len) {
             PlatformState.ops.flush();
-            // Wait for input or a signal: with a terminal to restore, a
-            // terminating signal ends the program here.  An input that
-            // another program left non-blocking waits in poll.
-            struct pollfd fds[2] = {{R.in_fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
-            int ready = poll(fds, signal_fd() >= 0 ? 2 : 1, -1);
-            check_signals();
-            if (ready < 0 && errno == EINTR)
+            // An input that another program left non-blocking waits here.
+            Wait w = wait_fd(R.in_fd, POLLIN, -1);
+            if (w == Wait::signalled)
                 continue;
-            if (ready > 0 && fds[0].revents == 0)
-                continue; // a signal that does not end the program: a resize
-            ssize_t n = read(R.in_fd, R.input, sizeof R.input);
+            ssize_t n = w == Wait::failed ? -1 : read(R.in_fd, R.input, sizeof R.input);
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
+            if (n < 0 && errno != EIO)
+                report_failure("read the keys", errno);
             if (n <= 0)
                 return no_more_keys;
             R.pos = 0;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "platform/posix/backend.h"
 #include "platform/posix/cp437.h"
 #include "platform/posix/signals.h"
 
@@ -12,26 +13,6 @@ namespace plat {
 namespace {
 
 constexpr size_t batch_size = 1 << 16;
-
-// Writes everything, unless a terminating signal comes meanwhile: a write
-// that a signal cut short means a terminal that takes no output (stopped,
-// or gone), and trying again could wait for ever.
-bool write_all(int fd, const char *bytes, size_t count)
-{
-    const int signals_before = terminating_signal_count();
-    while (count > 0) {
-        if (terminating_signal_count() != signals_before)
-            return false;
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= size_t(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -59,9 +40,30 @@ void TermWriter::emitf(const char *format, int a, int b)
 
 void TermWriter::send()
 {
-    if (alive && !batch_.empty())
-        alive = write_all(fd, batch_.data(), batch_.size());
+    if (alive && !batch_.empty()) {
+        Written done = write_fully(fd, batch_.data(), batch_.size(), may_wait);
+        if (done != Written::all) {
+            int error = errno;
+            alive = false;
+            batch_.clear();
+            if (may_wait)
+                give_up(done, error);
+        }
+    }
     batch_.clear();
+}
+
+// A terminating signal cut the write short: it is acted on now, not at the
+// next key wait, which may never come.  A terminal that hung up (EIO) ends
+// the program quietly; any other failure is reported.  Either way nothing
+// more can be shown, and the program ends.
+void TermWriter::give_up(Written why, int error)
+{
+    if (why == Written::signalled)
+        check_signals();
+    else if (error != EIO)
+        report_failure("write the output", error);
+    PlatformState.ops.end_of_input();
 }
 
 void TermWriter::recover()

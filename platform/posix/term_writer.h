@@ -27,6 +27,8 @@
 
 #include <string>
 
+#include "platform/posix/wait.h"
+
 namespace plat {
 
 struct TermWriter {
@@ -40,6 +42,7 @@ struct TermWriter {
     bool utf8 = true;
     int fd = -1;
     bool alive = false;               // writes still reach the terminal
+    bool may_wait = true;             // a write waits for a terminal that takes no more for now
 
     void open(int out_fd);
     void move_to(int x, int y);
@@ -48,8 +51,10 @@ struct TermWriter {
     void emit(const char *s, size_t n);
     void emit(const char *s) { emit(s, strlen(s)); }
     void emitf(const char *format, int a, int b = 0);
-    // Writes the batch; a write that a terminating signal cut short means a
-    // terminal that takes no output, and nothing more is written.
+    // Writes the batch.  When the terminal takes no more, or a terminating
+    // signal cuts the write short, nothing more is written, and the program
+    // ends (by the signal), unless may_wait is off: then the end is already
+    // under way.
     void send();
     // After a write was cut short: the batch dropped, and CAN to end an
     // escape sequence that was left half sent.
@@ -57,6 +62,8 @@ struct TermWriter {
     void forget_state() { cur_x = cur_y = fg = bg = -1; }
 
 private:
+    void give_up(Written why, int error);
+
     std::string batch_; // bytes not yet written
 };
 

@@ -13,6 +13,7 @@
 #include "platform/posix/backend.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/wait.h"
 
 namespace plat {
 
@@ -74,9 +75,12 @@ void tty_raw_again()
         tcsetattr(T.fd, TCSANOW, &T.raw_mode);
 }
 
+// A terminal that hung up (EIO) ends the keys quietly; any other failure
+// to read is reported.
 int tty_wait_key()
 {
     for (;;) {
+        check_signals();
         int code = T.decoder.pop();
         if (code >= 0)
             return code;
@@ -85,25 +89,18 @@ int tty_wait_key()
             continue;
         }
         PlatformState.ops.flush();
-        struct pollfd fds[2] = {{T.fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
-        int ready = poll(fds, signal_fd() >= 0 ? 2 : 1, T.decoder.partial() ? KeyDecoder::esc_timeout_ms : -1);
-        if (ready < 0 && errno == EINTR) {
-            check_signals();
+        Wait w = wait_fd(T.fd, POLLIN, T.decoder.partial() ? KeyDecoder::esc_timeout_ms : -1);
+        if (w == Wait::signalled)
             continue;
-        }
-        if (ready < 0)
-            return no_more_keys;
-        if (fds[1].revents & POLLIN)
-            check_signals();
-        if (ready == 0) {
+        if (w == Wait::timed_out) {
             T.decoder.timeout();
             continue;
         }
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            continue;
-        ssize_t n = read(T.fd, T.buf, sizeof T.buf);
+        ssize_t n = w == Wait::failed ? -1 : read(T.fd, T.buf, sizeof T.buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
+        if (n < 0 && errno != EIO)
+            report_failure("read the keys", errno);
         if (n <= 0)
             return no_more_keys;
         T.pos = 0;

@@ -48,7 +48,7 @@ void start(bool has_screen, DWORD file_type)
 {
     PlatformState.has_screen = has_screen;
     PlatformState.file_type = file_type;
-    PlatformState.output_failed = false;
+    PlatformState.failed = false;
     PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, nothing_to_flush, next_key,
                                       keys_ran_out};
     V.keys.clear();

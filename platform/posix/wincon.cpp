@@ -9,17 +9,6 @@
 #include "platform/platform.h"
 #include "platform/posix/backend.h"
 
-namespace plat {
-
-PlatformRecord PlatformState;
-
-void write_to_screen(const char *bytes, size_t count)
-{
-    PlatformState.screen.write(bytes, count);
-}
-
-} // namespace plat
-
 using plat::PlatformState;
 
 namespace {
@@ -79,7 +68,7 @@ BOOL WriteFile(HANDLE handle, const void *bytes, DWORD count, LPDWORD written, v
     PlatformState.ops.write(static_cast<const char *>(bytes), count);
     if (written)
         *written = count;
-    return !PlatformState.output_failed;
+    return !PlatformState.failed;
 }
 
 BOOL WriteConsoleA(HANDLE handle, const void *bytes, DWORD count, LPDWORD written, void *)
@@ -123,7 +112,7 @@ int plat_putchar(int ch)
 {
     char byte = char(ch);
     PlatformState.ops.write(&byte, 1);
-    return PlatformState.output_failed ? EOF : (unsigned char)byte;
+    return PlatformState.failed ? EOF : (unsigned char)byte;
 }
 
 // The back end ends the program when the keys have ended; the tests'

@@ -1,0 +1,25 @@
+// Waiting on a descriptor, for keys or for room to write, in a way that a
+// signal always wakes.
+#pragma once
+
+#include <stddef.h>
+
+namespace plat {
+
+enum class Wait { ready, timed_out, signalled, failed };
+
+// Waits until `fd` is ready for `events` (poll's POLLIN or POLLOUT), a
+// signal comes, or `timeout_ms` passes (-1: no limit).  A signal is only
+// noted here: the caller acts on it with check_signals.
+Wait wait_fd(int fd, short events, int timeout_ms);
+
+enum class Written { all, signalled, failed };
+
+// Writes every byte.  An output that another program left non-blocking
+// (its flags are shared, so they stay) is waited on until it takes more,
+// unless `may_wait` is false.  Gives up when a terminating signal comes
+// meanwhile: a terminal that takes no output could hold the program for
+// ever.  On failure errno tells why.
+Written write_fully(int fd, const char *bytes, size_t count, bool may_wait = true);
+
+} // namespace plat
