@@ -88,6 +88,8 @@ void plat_startup(void)
 int plat_shutdown(int status)
 {
     flush();
+    if (PlatformState.failed)
+        status = 1;
     page_ended(status);
     return status;
 }
