@@ -32,8 +32,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
-from differential import (Mismatch, Pane, array_steps, editing_steps, end_steps, first_difference,  # noqa: E402
-                          pair_steps, parse_capture, show)
+from differential import (Mismatch, Pane, array_steps, editing_steps, end_steps, entry,  # noqa: E402
+                          first_difference, key, pair_steps, parse_capture, show, typed)
 from browser import Browser  # noqa: E402
 
 COLS, ROWS = 80, 25
@@ -139,8 +139,9 @@ class Page:
                 if name in NAMED_KEYS:
                     k, code, keycode = NAMED_KEYS[name]
                     self.browser.key(k, code, keycode, "\r" if name == "Enter" else "", modifiers)
-                else:  # a letter with Ctrl
-                    self.browser.key(name, "Key" + name.upper(), ord(name.upper()), "", modifiers)
+                else:  # a character's key, alone or with Ctrl
+                    self.browser.key(name, "Key" + name.upper() if name.isalpha() else "", ord(name.upper()),
+                                     "" if modifiers else name, modifiers)
 
     def click(self, selector):
         """A click with the mouse in the middle of the element."""
@@ -210,6 +211,15 @@ def paste_steps():
             [("paste", "0\n")]]
 
 
+def terminal_steps():
+    """The keys of the terminal test's session (tests/e2e/terminal.py): the
+    cursor block with and without modifiers, Esc right before a key, Ctrl-H."""
+    return [typed("123"), key("BSpace"), key("Escape"), typed("9"), key("C-c"),
+            key("Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage", "C-Up", "S-Right"),
+            typed("45"), key("Escape", "7"), typed("x"), key("Enter"), typed("35"), key("C-h"), typed("50"),
+            key("S-F1"), key("Enter")] + entry("-350") + end_steps()
+
+
 def sessions():
     """(name, arguments, how the page gets them, steps)."""
     short = pair_steps()[:12] + end_steps()
@@ -221,6 +231,7 @@ def sessions():
         ("1r-e12-lower-case", ["1r+", "e12"], "address", short),
         ("a10", ["A10"], "checkboxes", array_steps() + end_steps()),
         ("help", ["/?"], "link", []),
+        ("terminal-keys", [], "address", terminal_steps()),
         ("paste", [], "address", paste_steps()),
         ("e12-from-a-web-server", ["E12"], "server", short),
     ]
