@@ -87,6 +87,9 @@ class Browser:
         return json.loads(text)
 
     def open(self, url):
+        """A new document at `url`, also where only the fragment differs
+        from the address now open."""
+        self.new_document(lambda: self.call("Page.navigate", url="about:blank"))
         self.new_document(lambda: self.call("Page.navigate", url=url))
 
     def reload(self):

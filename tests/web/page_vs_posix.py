@@ -82,7 +82,6 @@ class Page:
         self.browser = browser
 
     def open(self, url):
-        self.browser.open("about:blank")
         self.browser.open(url)
         self.wait_started()
 
