@@ -11,7 +11,6 @@
   // palette), by attribute: foreground in bits 0-3, background in bits 4-7.
   const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798", "#c19c00", "#cccccc",
                    "#767676", "#3b78ff", "#16c60c", "#61d6d6", "#e74856", "#b4009e", "#f9f1a5", "#f2f2f2"];
-  const SWITCHES = ["1R+", "E12", "A10"];
   // What a console window's buffer keeps by default: 9001 rows, the
   // screen's among them.
   const HISTORY_ROWS = 9001 - 25;
@@ -29,7 +28,13 @@
   let run = null; // the program now running: its keys and its rows
 
   function argumentsOfAddress() {
-    return decodeURIComponent(location.hash.slice(1)).split(/[,\s]+/).filter(Boolean);
+    let text = location.hash.slice(1);
+    try {
+      text = decodeURIComponent(text);
+    } catch (e) {
+      // a % that escapes nothing is taken as typed
+    }
+    return text.split(/[,\s]+/).filter(Boolean);
   }
 
   function fillRow(row, cells, start, cols, cursor) {
