@@ -13,6 +13,9 @@ namespace plat {
 namespace {
 
 constexpr size_t batch_size = 1 << 16;
+// Ending by a signal, the last writes give a slow terminal this long to
+// take them, and a terminal that takes nothing no longer.
+constexpr int ending_write_limit_ms = 500;
 
 } // namespace
 
@@ -41,12 +44,12 @@ void TermWriter::emitf(const char *format, int a, int b)
 void TermWriter::send()
 {
     if (alive && !batch_.empty()) {
-        Written done = write_fully(fd, batch_.data(), batch_.size(), may_wait);
+        Written done = write_fully(fd, batch_.data(), batch_.size(), ending ? ending_write_limit_ms : -1);
         if (done != Written::all) {
             int error = errno;
             alive = false;
             batch_.clear();
-            if (may_wait)
+            if (!ending)
                 give_up(done, error);
         }
     }

@@ -42,7 +42,7 @@ struct TermWriter {
     bool utf8 = true;
     int fd = -1;
     bool alive = false;               // writes still reach the terminal
-    bool may_wait = true;             // a write waits for a terminal that takes no more for now
+    bool ending = false;              // the program is ending by a signal: writes wait only briefly
 
     void open(int out_fd);
     void move_to(int x, int y);
@@ -53,8 +53,7 @@ struct TermWriter {
     void emitf(const char *format, int a, int b = 0);
     // Writes the batch.  When the terminal takes no more, or a terminating
     // signal cuts the write short, nothing more is written, and the program
-    // ends (by the signal), unless may_wait is off: then the end is already
-    // under way.
+    // ends (by the signal), unless it is ending already.
     void send();
     // After a write was cut short: the batch dropped, and CAN to end an
     // escape sequence that was left half sent.

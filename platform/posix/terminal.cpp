@@ -291,8 +291,8 @@ void Terminal::close()
     open_ = false;
 }
 
-// The descriptor is made non-blocking for the last writes, which do not
-// wait, and given its flags back after them: it is shared with the shell.
+// The descriptor is made non-blocking for the last writes, which wait only
+// briefly, and given its flags back after them: it is shared with the shell.
 void Terminal::close_after_signal()
 {
     if (!open_)
@@ -302,7 +302,7 @@ void Terminal::close_after_signal()
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     out_.recover();
-    out_.may_wait = false;
+    out_.ending = true;
     close();
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags);

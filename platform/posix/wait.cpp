@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/signals.h"
@@ -23,9 +24,17 @@ Wait wait_fd(int fd, short events, int timeout_ms)
     return Wait::ready;
 }
 
-Written write_fully(int fd, const char *bytes, size_t count, bool may_wait)
+static long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+Written write_fully(int fd, const char *bytes, size_t count, int limit_ms)
 {
     const int signals_before = terminating_signal_count();
+    const long deadline = limit_ms < 0 ? 0 : now_ms() + limit_ms;
     while (count > 0) {
         if (terminating_signal_count() != signals_before)
             return Written::signalled;
@@ -35,8 +44,13 @@ Written write_fully(int fd, const char *bytes, size_t count, bool may_wait)
             count -= size_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && may_wait) {
-            if (wait_fd(fd, POLLOUT, -1) == Wait::failed)
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int left = limit_ms < 0 ? -1 : int(deadline - now_ms());
+            if (limit_ms >= 0 && left <= 0) {
+                errno = EAGAIN;
+                return Written::failed;
+            }
+            if (wait_fd(fd, POLLOUT, left) == Wait::failed)
                 return Written::failed;
         } else {
             if (n == 0)

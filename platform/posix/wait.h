@@ -17,9 +17,9 @@ enum class Written { all, signalled, failed };
 
 // Writes every byte.  An output that another program left non-blocking
 // (its flags are shared, so they stay) is waited on until it takes more,
-// unless `may_wait` is false.  Gives up when a terminating signal comes
-// meanwhile: a terminal that takes no output could hold the program for
-// ever.  On failure errno tells why.
-Written write_fully(int fd, const char *bytes, size_t count, bool may_wait = true);
+// for at most `limit_ms` in all (-1: no limit).  Gives up when a
+// terminating signal comes meanwhile: a terminal that takes no output could
+// hold the program for ever.  On failure errno tells why.
+Written write_fully(int fd, const char *bytes, size_t count, int limit_ms = -1);
 
 } // namespace plat

@@ -1,0 +1,305 @@
+"""vantreel where other programs have left things in unusual states:
+descriptors left non-blocking, signals ignored by whoever started it, a
+terminal that is unwritable, slow or stopped, keys typed before the program
+set up its terminal, a stop and continue from an interactive shell, files
+that cannot be read or grow no further.
+
+Each case runs the real binary on pipes or on a pseudo-terminal of its own
+(no tmux).  Nothing may be lost: the output is complete or the failure is
+said on standard error with status 1, a signal that ends the program ends
+it by that signal with the terminal restored, and an ignored signal changes
+nothing.
+
+Usage: surroundings.py <path of vantreel> [test class or test name ...]
+"""
+import fcntl
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+BINARY = None
+LIMIT = 30.0
+HALT = b"Program halted by user input."
+CURSOR_SHOWN = b"\x1b[?25h"
+MANY = b"350\n-350\n" * 3000 + b"0\n"  # about 1 MB of report
+
+
+def piped(keys):
+    """The whole report for `keys` on a plain pipe: what must arrive."""
+    return subprocess.run([BINARY], input=keys, stdout=subprocess.PIPE, timeout=LIMIT).stdout
+
+
+def make_pty(cols=80, rows=25):
+    master, slave = pty.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, bytes([rows, 0, cols, 0, 0, 0, 0, 0]))
+    return master, slave
+
+
+def read_all(fd, until=None, quiet=0.5, limit=LIMIT):
+    """Reads `fd` until `until` (a process that must have ended) has ended
+    and the descriptor stayed quiet for `quiet` seconds."""
+    out = bytearray()
+    end = time.time() + limit
+    last = time.time()
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+            last = time.time()
+        elif (until is None or until.poll() is not None) and time.time() - last > quiet:
+            break
+    return bytes(out)
+
+
+def keys_file(keys):
+    f = tempfile.TemporaryFile()
+    f.write(keys)
+    f.seek(0)
+    return f
+
+
+def nonblocking(fd):
+    """Sets O_NONBLOCK on the open file description: the state another
+    program may leave a shared terminal or pipe in."""
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+
+
+class NonBlockingOutput(unittest.TestCase):
+    """Writes wait for a descriptor that another program left non-blocking."""
+
+    def test_terminal_gets_everything(self):
+        master, slave = make_pty()
+        nonblocking(slave)
+        keys = b"350\n" * 1500 + b"0\n"
+        with keys_file(keys) as stdin:
+            program = subprocess.Popen([BINARY], stdin=stdin, stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        time.sleep(0.5)  # the terminal's buffer fills while nobody reads
+        shown = read_all(master, until=program)
+        self.assertEqual(program.wait(timeout=LIMIT), 0)
+        self.assertEqual(program.stderr.read(), b"")
+        program.stderr.close()
+        self.assertIn(HALT, shown[-300:])
+        self.assertTrue(shown.rstrip(b"\r\n").endswith(CURSOR_SHOWN), shown[-80:])
+        os.close(master)
+
+    def test_pipe_with_a_slow_reader_gets_everything(self):
+        read_end, write_end = os.pipe()
+        nonblocking(write_end)
+        with keys_file(MANY) as stdin:
+            program = subprocess.Popen([BINARY], stdin=stdin, stdout=write_end, stderr=subprocess.PIPE)
+        os.close(write_end)
+        time.sleep(0.5)
+        got = read_all(read_end, until=program)
+        self.assertEqual(program.wait(timeout=LIMIT), 0)
+        self.assertEqual(program.stderr.read(), b"")
+        program.stderr.close()
+        self.assertEqual(got, piped(MANY))
+        os.close(read_end)
+
+
+class IgnoredSignals(unittest.TestCase):
+    """A signal ignored when the program started stays ignored."""
+
+    def run_with_signal(self, command, signo):
+        with tempfile.TemporaryDirectory() as work:
+            keys = os.path.join(work, "keys")
+            out = os.path.join(work, "out")
+            with open(keys, "wb") as f:
+                f.write(MANY * 4)
+            done = subprocess.run(["sh", "-c", command.format(binary=BINARY, keys=keys, out=out, signo=signo)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT)
+            with open(out, "rb") as f:
+                return done, f.read()
+
+    def test_nohup_keeps_hangup_ignored(self):
+        done, out = self.run_with_signal(
+            'nohup "{binary}" < "{keys}" > "{out}" 2>/dev/null & sleep 0.05; kill -HUP $!; wait $!; echo $?', "HUP")
+        self.assertEqual(done.stdout, b"0\n")
+        self.assertEqual(out, piped(MANY * 4))
+
+    def test_background_job_of_a_script_keeps_interrupt_ignored(self):
+        for signo in ("INT", "QUIT"):
+            with self.subTest(signo):
+                done, out = self.run_with_signal(
+                    '"{binary}" < "{keys}" > "{out}" & sleep 0.05; kill -{signo} $!; wait $!; echo $?', signo)
+                self.assertEqual(done.stdout, b"0\n")
+                self.assertEqual(out, piped(MANY * 4))
+
+
+class Terminal(unittest.TestCase):
+    """The program on a pseudo-terminal of its own."""
+
+    def spawn(self, keys_typed_ahead=b"", **streams):
+        master, slave = make_pty()
+        if keys_typed_ahead:
+            os.write(master, keys_typed_ahead)
+        self.before = termios.tcgetattr(slave)
+        kwargs = {"stdin": slave, "stdout": slave, "stderr": subprocess.PIPE}
+        kwargs.update(streams)
+        program = subprocess.Popen([BINARY], start_new_session=True, **kwargs)
+        return master, slave, program
+
+    def finish(self, master, slave, program):
+        shown = read_all(master, until=program)
+        program.wait(timeout=LIMIT)
+        self.errors = program.stderr.read()
+        program.stderr.close()
+        mode = termios.tcgetattr(slave)
+        os.close(master)
+        os.close(slave)
+        return shown, mode
+
+    def test_unwritable_terminal_is_a_failure_with_one_line(self):
+        master, slave = make_pty()
+        read_only = os.open(os.ttyname(slave), os.O_RDONLY | os.O_NOCTTY)
+        program = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=read_only, stderr=subprocess.PIPE)
+        _, err = program.communicate(b"350\n0\n", timeout=LIMIT)
+        program.stderr.close()
+        os.close(read_only)
+        os.close(master)
+        os.close(slave)
+        self.assertEqual(program.returncode, 1)
+        self.assertEqual(err.count(b"\n"), 1, err)
+        self.assertTrue(err.startswith(b"vantreel: cannot write the output: "), err)
+
+    def test_unwritable_output_with_keys_from_a_terminal_ends_at_once(self):
+        with open("/dev/full", "wb") as full:
+            master, slave, program = self.spawn(stdout=full)
+            _, mode = self.finish(master, slave, program)
+        self.assertEqual(program.returncode, 1)
+        self.assertEqual(self.errors, b"vantreel: cannot write the output: No space left on device\n")
+        self.assertEqual(mode, self.before)
+
+    def test_keys_typed_while_the_program_starts(self):
+        # The terminal is still in its line mode: Enter arrives as a line feed.
+        master, slave, program = self.spawn(keys_typed_ahead=b"350\r0\r")
+        shown, mode = self.finish(master, slave, program)
+        self.assertEqual(program.returncode, 0)
+        self.assertIn(b"350", shown)
+        self.assertNotIn(b"3500", shown)
+        self.assertIn(HALT, shown)
+        self.assertEqual(mode, self.before)
+
+    def test_every_ending_signal_restores_the_terminal(self):
+        for signo in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM,
+                      signal.SIGPROF, signal.SIGTERM):
+            with self.subTest(signal.Signals(signo).name):
+                master, slave, program = self.spawn()
+                time.sleep(0.3)  # at the prompt, in raw mode
+                program.send_signal(signo)
+                shown, mode = self.finish(master, slave, program)
+                self.assertEqual(program.returncode, -signo)
+                self.assertEqual(mode, self.before)
+                self.assertTrue(shown.rstrip(b"\r\n").endswith(CURSOR_SHOWN), shown[-80:])
+
+    def slow_terminal(self):
+        """Keys piped in, all in one read, and a terminal nobody reads yet:
+        the program is held up writing."""
+        master, slave = make_pty()
+        keys = b"350\n" * 900 + b"0\n"
+        with keys_file(keys) as stdin:
+            program = subprocess.Popen([BINARY], stdin=stdin, stdout=slave, stderr=subprocess.PIPE,
+                                       start_new_session=True)
+        time.sleep(0.5)
+        self.assertIsNone(program.poll(), "the program should be held up writing")
+        return master, slave, program
+
+    def test_terminating_signal_while_writing_to_a_slow_terminal(self):
+        master, slave, program = self.slow_terminal()
+        program.send_signal(signal.SIGTERM)
+        shown, _ = self.finish(master, slave, program)
+        self.assertEqual(program.returncode, -signal.SIGTERM)
+        self.assertNotIn(HALT, shown)
+        self.assertTrue(shown.rstrip(b"\r\n").endswith(CURSOR_SHOWN), shown[-80:])
+
+    def test_no_signal_lost_among_many_resizes(self):
+        master, slave, program = self.slow_terminal()
+        for _ in range(70000):
+            os.kill(program.pid, signal.SIGWINCH)
+        program.send_signal(signal.SIGTERM)
+        self.finish(master, slave, program)
+        self.assertEqual(program.returncode, -signal.SIGTERM)
+
+
+class JobControl(unittest.TestCase):
+    """Stopped by SIGSTOP, which it cannot see, and brought back with fg
+    from an interactive shell: the program takes its terminal mode again
+    and draws its screen again."""
+
+    def test_stop_and_fg(self):
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
+                       dict(os.environ, PS1="READY$ ", TERM="xterm", HISTFILE="/dev/null"))
+        fcntl.ioctl(master, termios.TIOCSWINSZ, bytes([25, 0, 80, 0, 0, 0, 0, 0]))
+        try:
+            self.expect(master, b"READY$ ")
+            os.write(master, BINARY.encode() + b"\r")
+            self.expect(master, b"terminate)...")
+            child = int(subprocess.run(["pgrep", "-P", str(pid)], stdout=subprocess.PIPE).stdout.split()[0])
+            os.kill(child, signal.SIGSTOP)
+            self.expect(master, b"READY$ ")
+            os.write(master, b"fg\r")
+            self.expect(master, b"terminate)...")  # drawn again
+            time.sleep(0.3)
+            mode = termios.tcgetattr(master)
+            self.assertFalse(mode[3] & (termios.ECHO | termios.ICANON), "the program's raw mode is back")
+            os.write(master, b"350\r")
+            self.assertIn(b"349.882 mA", self.expect(master, b"terminate)..."))
+            os.write(master, b"0\r")
+            self.expect(master, b"READY$ ")
+            os.write(master, b"exit\r")
+        finally:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            os.close(master)
+
+    def expect(self, fd, text, limit=10.0):
+        seen = bytearray()
+        end = time.time() + limit
+        while time.time() < end:
+            ready, _, _ = select.select([fd], [], [], 0.05)
+            if ready:
+                seen += os.read(fd, 65536)
+                if text in seen:
+                    return bytes(seen)
+        self.fail("no %r in %r" % (text, bytes(seen[-300:])))
+
+
+class Files(unittest.TestCase):
+    """Standard input that cannot be read, output that may not grow."""
+
+    def test_directory_as_input_is_a_failure_with_one_line(self):
+        directory = os.open("/", os.O_RDONLY)
+        done = subprocess.run([BINARY], stdin=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=LIMIT)
+        os.close(directory)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"vantreel: cannot read the keys: Is a directory\n")
+
+    def test_file_size_limit_is_a_failure_with_one_line(self):
+        with tempfile.TemporaryDirectory() as work, keys_file(MANY) as stdin:
+            done = subprocess.run(["sh", "-c", 'ulimit -f 8; exec "$0" > "$1"', BINARY, os.path.join(work, "out")],
+                                  stdin=stdin, stderr=subprocess.PIPE, timeout=LIMIT)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"vantreel: cannot write the output: File too large\n")
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
