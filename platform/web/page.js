@@ -1,0 +1,178 @@
+// The page around the calculator: draws the console screen the program
+// hands over (platform/web/web.cpp), keeps the rows that scroll off its top,
+// turns keys into the codes the Windows run-time's _getch gives, and starts
+// the program with the switches of the checkboxes as its arguments.  The
+// arguments live in the address's fragment (#1R+,E12), so that reloading
+// starts a new run with the same switches.
+"use strict";
+
+(function () {
+  // The console's sixteen colours (the Windows console's current default
+  // palette), by attribute: foreground in bits 0-3, background in bits 4-7.
+  const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798", "#c19c00", "#cccccc",
+                   "#767676", "#3b78ff", "#16c60c", "#61d6d6", "#e74856", "#b4009e", "#f9f1a5", "#f2f2f2"];
+  // What a console window's buffer keeps by default: 9001 rows, the
+  // screen's among them.
+  const HISTORY_ROWS = 9001 - 25;
+
+  // Keys _getch reports as a prefix and a second code; the modifiers are
+  // not told apart, as in the terminal build.
+  const CURSOR_BLOCK = { Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79,
+                         ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83, F11: 133, F12: 134 };
+  const PLAIN = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+
+  const consoleBox = document.getElementById("console");
+  const historyBox = document.getElementById("history");
+  const screen = document.getElementById("screen");
+  const ended = document.getElementById("ended");
+  let run = null; // the program now running: its keys and its rows
+
+  function argumentsOfAddress() {
+    let text = location.hash.slice(1);
+    try {
+      text = decodeURIComponent(text);
+    } catch (e) {
+      // a % that escapes nothing is taken as typed
+    }
+    return text.split(/[,\s]+/).filter(Boolean);
+  }
+
+  function fillRow(row, cells, start, cols, cursor) {
+    row.textContent = "";
+    for (let x = 0; x < cols;) {
+      const attr = cells[start + x] >>> 16;
+      let end = x + 1;
+      if (x !== cursor)
+        while (end < cols && end !== cursor && cells[start + end] >>> 16 === attr) end++;
+      const span = document.createElement("span");
+      span.textContent = String.fromCharCode(...Array.from(cells.subarray(start + x, start + end), c => c & 0xffff));
+      span.style.color = PALETTE[attr & 15];
+      span.style.backgroundColor = PALETTE[(attr >> 4) & 15];
+      if (x === cursor) span.className = "cursor";
+      row.append(span);
+      x = end;
+    }
+  }
+
+  // The program's hooks, bound to one run: a run that was replaced by a
+  // new one draws nothing and gets no more keys.
+  function hooks(self) {
+    return {
+      draw(cells, cols, rows, cursorX, cursorY) {
+        if (run !== self) return;
+        while (screen.children.length < rows) screen.append(document.createElement("div"));
+        for (let y = 0; y < rows; y++) {
+          const cursor = y === cursorY ? cursorX : -1;
+          const key = cells.subarray(y * cols, (y + 1) * cols).join() + "|" + cursor;
+          if (self.drawn[y] === key) continue;
+          self.drawn[y] = key;
+          fillRow(screen.children[y], cells, y * cols, cols, cursor);
+        }
+        consoleBox.scrollTop = consoleBox.scrollHeight;
+      },
+      // The top row, about to scroll off: into the history.  The blank
+      // rows that the start-up clearing scrolls off are nobody's text.
+      scrolled(cells, cols) {
+        if (run !== self) return;
+        if (!historyBox.firstChild && cells.every(c => (c & 0xffff) === 32)) return;
+        const row = document.createElement("div");
+        fillRow(row, cells, 0, cols, -1);
+        historyBox.append(row);
+        if (historyBox.children.length > HISTORY_ROWS) historyBox.firstChild.remove();
+      },
+      key() {
+        if (self.keys.length) return self.keys.shift();
+        screen.dataset.state = "waiting";
+        return new Promise(resolve => { self.waiter = resolve; });
+      },
+      ended(status) {
+        if (run !== self) return;
+        screen.dataset.state = "ended";
+        screen.dataset.status = status;
+        ended.hidden = false;
+        document.getElementById("restart").focus();
+      },
+    };
+  }
+
+  function type(codes) {
+    if (!run || screen.dataset.state === "ended") return;
+    run.keys.push(...codes);
+    if (run.waiter) {
+      const resolve = run.waiter;
+      run.waiter = null;
+      screen.dataset.state = "running";
+      resolve(run.keys.shift());
+    }
+  }
+
+  function start() {
+    const args = argumentsOfAddress();
+    for (const box of document.querySelectorAll("#switches input"))
+      box.checked = args.some(a => a === box.value || a === box.value.toLowerCase());
+    document.getElementById("command").textContent = ["vantreel", ...args].join(" ");
+    historyBox.textContent = "";
+    screen.textContent = "";
+    screen.dataset.state = "running";
+    delete screen.dataset.status;
+    ended.hidden = true;
+    const self = { keys: [], waiter: null, drawn: [] };
+    run = self;
+    createVantreel({ arguments: args, thisProgram: "vantreel", page: hooks(self) });
+    consoleBox.focus({ preventScroll: true });
+  }
+
+  // A key for the program: the codes _getch would give for it, or null.
+  function codesOf(e) {
+    if (e.key in PLAIN) return e.key === "Tab" && e.shiftKey ? [0, 15] : [PLAIN[e.key]];
+    if (e.key in CURSOR_BLOCK) return [224, CURSOR_BLOCK[e.key]];
+    const f = /^F(\d+)$/.exec(e.key);
+    if (f && f[1] >= 1 && f[1] <= 10) return [0, 58 + Number(f[1])];
+    if (e.ctrlKey && /^[a-z]$/i.test(e.key)) {
+      const letter = e.key.toUpperCase();
+      // Ctrl-V pastes; Ctrl-C copies what is selected, and is the key
+      // otherwise.
+      if (letter === "V" || (letter === "C" && String(getSelection()))) return null;
+      return [letter.charCodeAt(0) - 64];
+    }
+    // Characters outside ASCII are left out: the entry takes none of them,
+    // and code page 437's 224 would pose as the prefix of a key.
+    if (!e.ctrlKey && e.key.length === 1 && e.key >= " " && e.key <= "~") return [e.key.charCodeAt(0)];
+    return null;
+  }
+
+  function forTheProgram(e) {
+    return e.target === consoleBox || e.target === document.body;
+  }
+
+  document.addEventListener("keydown", e => {
+    if (!forTheProgram(e) || e.altKey || e.metaKey || e.isComposing) return;
+    const codes = codesOf(e);
+    if (!codes) return;
+    e.preventDefault();
+    type(codes);
+  });
+
+  // Pasted text is typed: a line break is Enter, a tab Tab, and what the
+  // entry cannot take is left out, as for keys.
+  document.addEventListener("paste", e => {
+    if (!forTheProgram(e)) return;
+    e.preventDefault();
+    const codes = [];
+    for (const ch of e.clipboardData.getData("text").replace(/\r\n?/g, "\n"))
+      if (ch === "\n") codes.push(13);
+      else if (ch === "\t") codes.push(9);
+      else if (ch >= " " && ch <= "~") codes.push(ch.charCodeAt(0));
+    type(codes);
+  });
+
+  document.getElementById("switches").addEventListener("change", () => {
+    const checked = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value);
+    const before = location.href;
+    location.hash = checked.join(",");
+    if (location.href === before) start(); // no change of address, so no hashchange
+  });
+  document.getElementById("restart").addEventListener("click", start);
+  window.addEventListener("hashchange", start);
+  start();
+})();

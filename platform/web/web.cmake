@@ -1,0 +1,22 @@
+# The page of the browser build, in <build>/web/: index.html, page.js, and
+# vantreel.js, the program as one script with its WebAssembly inside, so
+# that the page opens from the disk (file://) as well as from a web server.
+
+set_target_properties(vantreel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web SUFFIX .js)
+target_link_options(vantreel PRIVATE
+  # The key wait returns to the browser and resumes where it was.
+  -sASYNCIFY
+  -sSINGLE_FILE
+  # One instance for each run: page.js starts a new one to run again.
+  -sMODULARIZE -sEXPORT_NAME=createVantreel
+  -sENVIRONMENT=web
+)
+# Debian's emscripten looks for its JavaScript parser (acorn) among Debian's
+# Node.js modules, which a Node.js installed from elsewhere does not search.
+if(EXISTS /usr/share/nodejs/acorn)
+  set_property(TARGET vantreel PROPERTY CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+
+foreach(file index.html page.js)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${file} ${CMAKE_BINARY_DIR}/web/${file} COPYONLY)
+endforeach()

@@ -1,0 +1,95 @@
+// The browser back end: the console model of platform/posix (screen.h),
+// 80 x 25 as a console window opens, handed to the page (page.js) to draw
+// before every key wait.  Keys come from the page as the codes of the
+// Windows run-time's _getch; the wait for one gives the browser back its
+// event loop (Asyncify), so the calculator's blocking read stays as it is.
+#include <emscripten.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "platform/platform.h"
+#include "platform/posix/backend.h"
+#include "platform/posix/cp437.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int web_cols = 80;
+constexpr int web_rows = 25;
+constexpr Cell blank_cell{' ', 1, 7};
+
+// Cells as the page reads them: the Unicode character in the low 16 bits,
+// the console attribute in the high 16.
+uint32_t page_cells[web_cols * web_rows];
+
+uint32_t page_cell(const Cell &cell)
+{
+    return cp437_to_unicode(cell.ch) | uint32_t(cell.attr) << 16;
+}
+
+// The page's side (Module.page, given by page.js when it starts a run).
+// The cells are read before the call returns.
+EM_JS(void, page_draw, (const uint32_t *cells, int cols, int rows, int cursor_x, int cursor_y), {
+    Module.page.draw(HEAPU32.subarray(cells >> 2, (cells >> 2) + cols * rows), cols, rows, cursor_x, cursor_y);
+});
+EM_JS(void, page_scrolled, (const uint32_t *cells, int cols), {
+    Module.page.scrolled(HEAPU32.subarray(cells >> 2, (cells >> 2) + cols), cols);
+});
+EM_ASYNC_JS(int, page_key, (), { return await Module.page.key(); });
+EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+
+// The top row, told to the page before a whole-buffer scroll moves it off
+// the screen, for the page's history.
+class History final : public ScrollListener {
+public:
+    void before_scroll_up() override
+    {
+        const Screen &s = PlatformState.screen;
+        for (int x = 0; x < s.cols(); ++x)
+            page_cells[x] = page_cell(*s.at(x, 0));
+        page_scrolled(page_cells, s.cols());
+    }
+};
+History history;
+
+void flush()
+{
+    const Screen &s = PlatformState.screen;
+    for (int y = 0; y < s.rows(); ++y)
+        for (int x = 0; x < s.cols(); ++x)
+            page_cells[y * s.cols() + x] = page_cell(*s.at(x, y));
+    page_draw(page_cells, s.cols(), s.rows(), s.cursor_x(), s.cursor_y());
+}
+
+// The keys of a page never end; the program ends by its own `0`.
+int wait_key()
+{
+    flush();
+    return page_key();
+}
+
+void end_of_input()
+{
+    exit(plat_shutdown(0));
+}
+
+} // namespace
+
+void plat_startup(void)
+{
+    PlatformState.ops = Backend{write_to_screen, flush, wait_key, end_of_input};
+    PlatformState.file_type = FILE_TYPE_CHAR;
+    PlatformState.has_screen = true;
+    PlatformState.screen.reset(web_cols, web_rows, blank_cell);
+    PlatformState.screen.set_listener(&history);
+}
+
+int plat_shutdown(int status)
+{
+    flush();
+    if (PlatformState.failed)
+        status = 1;
+    page_ended(status);
+    return status;
+}
