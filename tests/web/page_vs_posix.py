@@ -33,7 +33,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
 from differential import (Mismatch, Pane, array_steps, editing_steps, end_steps, entry,  # noqa: E402
-                          first_difference, key, pair_steps, parse_capture, show, typed)
+                          first_difference, key, pair_steps, show, typed)
 from browser import Browser  # noqa: E402
 
 COLS, ROWS = 80, 25
@@ -166,7 +166,7 @@ def settle(pane, page, what, starting=False):
         if starting and not pane.reading_keys():
             shown = None
         else:
-            shown = pane.screen()
+            shown = pane.console_screen()
             stable = stable + 1 if shown == last else 0
             last = shown
         mine = page.screen()
@@ -186,9 +186,8 @@ def compare_history(pane, page, name):
     """The page's history is the pane's scrollback: the same rows at its
     bottom, and nothing but blank rows above them (the page keeps no blank
     rows from before the program's first text)."""
-    captured = pane.tmux("capture-pane", "-p", "-e", "-N", "-t", "main", "-S", "-", "-E", "-1")
-    scrollback = parse_capture(captured, COLS) if int(pane.tmux("display-message", "-p", "-t", "main",
-                                                                "#{history_size}")) else []
+    rows, _ = pane.console_screen(history=True)
+    scrollback = rows[:len(rows) - ROWS]
     history, _ = Page.cells(page.read(history=True)["history"])
     blank = [(" ", 7, 0, 0)] * COLS
     if len(history) > len(scrollback) or scrollback[len(scrollback) - len(history):] != history \
@@ -314,7 +313,7 @@ def run_session(args, env, browser, server, name, arguments, how, steps):
             expect(page.screen() == first and page.read()["command"] == "vantreel E12",
                    f"{name}: reloading gives another run")
     finally:
-        pane.close()
+        pane.stop()
 
 
 def main():
