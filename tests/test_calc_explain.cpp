@@ -6,11 +6,13 @@
 
 #include "app/calc.h"
 #include "tests/support.h"
+#include "vantreel_version.h"
 
 namespace {
 
+// The credit carries the version of project() in CMakeLists.txt.
 const std::string title =
-    "       Vantreel by the vantreel developers. Detailed explanation follows:";
+    "       Vantreel " VANTREEL_VERSION " by the vantreel team. Detailed explanation follows:";
 
 // Each paragraph as one line: on an 80-column console every 80 characters
 // make one row.
