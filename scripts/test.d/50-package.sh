@@ -96,6 +96,9 @@ echo "package: vantreel is $(stat -c %s "$bare/vantreel") bytes, stripped"
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$bare/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in CPackConfig.cmake"
+for name in "vantreel_${version}_amd64.deb" "vantreel-$version-win64.zip"; do
+  grep -qF "$name" README.md || fail "README.md does not name the package file $name of version $version"
+done
 title=$("$bare/vantreel" help | sed -n 2p)
 [ "$title" = "       Vantreel $version by the vantreel team. Detailed explanation follows:" ] ||
   fail "the explanation screen's title does not carry version $version: '$title'"
