@@ -2,6 +2,7 @@
 // paragraphs, laid out for a console 80 columns wide.
 #include "app/calc.h"
 #include "console/con.h"
+#include "vantreel_version.h"
 
 // Each body text that does not end its paragraph is exactly 80 characters
 // and ends in a non-blank: on an 80-column console it fills its row and the
@@ -13,9 +14,13 @@ struct CalcExplainText {
     int colour;
 };
 
+// The credit carries the version; the title must stay within one row of 80.
+#define CALC_EXPLAIN_TITLE "       Vantreel " VANTREEL_VERSION " by the vantreel team. Detailed explanation follows:\n"
+static_assert(sizeof CALC_EXPLAIN_TITLE - 2 < 80, "the title takes one row");
+
 static const CalcExplainText calc_explain_texts[] = {
     {"\n", CALC_LIGHT_GREY},
-    {"       Vantreel by the vantreel developers. Detailed explanation follows:\n", CALC_BRIGHT_WHITE},
+    {CALC_EXPLAIN_TITLE, CALC_BRIGHT_WHITE},
     {"\n", CALC_LIGHT_GREY},
     {" Sometimes R=1.25/I just isn't enough information. A linear voltage regulator is", CALC_DARK_GREEN},
     {"a near-perfect device to control the output of a laser diode, and its efficiency", CALC_DARK_GREEN},

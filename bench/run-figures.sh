@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The performance figures of README.md, measured side by side in one run on
-# a RelWithDebInfo build in build-figures:
+# The performance figures of doc/internals.md, measured side by side in one
+# run on a RelWithDebInfo build in build-figures:
 #   terminal  bytes written to an 80 x 25 terminal for the banner, one
 #             report and the explanation screen, against the fewest bytes
 #             that draw the same screen (bench/terminal_bytes.py);
@@ -14,7 +14,7 @@
 #             the run), so the input is empty and the program ends at its
 #             first prompt, as it does after a "0" piped in.
 # Needs hyperfine, python3 and Google Benchmark.  Prints the figures as
-# Markdown, the tables of README.md's "## Performance" section.
+# Markdown, the tables of doc/internals.md's "## Performance" section.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vantreel_version.h"
+
 namespace texts {
 
 // The usage banner, text by text as the driver writes them.
@@ -28,8 +30,9 @@ inline const std::string closing = "\n  Program halted by user input.\n\n";
 
 // The explanation screen: its title, and each paragraph as one line (on an
 // 80-column console every 80 characters make one row).
+// The credit carries the version of project() in CMakeLists.txt.
 inline const std::string explain_title =
-    "       Vantreel by the vantreel developers. Detailed explanation follows:";
+    "       Vantreel " VANTREEL_VERSION " by the vantreel team. Detailed explanation follows:";
 inline const std::string explain_paragraphs[3] = {
     " Sometimes R=1.25/I just isn't enough information. A linear voltage regulator is"
     "a near-perfect device to control the output of a laser diode, and its efficiency"

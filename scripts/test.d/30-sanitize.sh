@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 out=build-asan
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREEL_SANITIZE=ON -DVANTREEL_BENCH=OFF >/dev/null
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREEL_SANITIZE=ON -DVANTREEL_TESTS=ON -DVANTREEL_BENCH=OFF >/dev/null
 cmake --build "$out"
 
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
