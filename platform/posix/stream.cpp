@@ -23,10 +23,23 @@ struct StreamRecord {
     char input[1 << 12]; // keys read and not yet given
     size_t pos = 0, len = 0;
     bool after_cr = false; // the last key byte was a carriage return
+    bool mid_line = false; // key bytes came since the last line end
+    bool ended = false;    // the input has ended; a terminal's end (Ctrl-D) would not last
     int in_fd = -1;
 };
 
 StreamRecord R;
+
+// The end of the input.  A last line that the input ends without a line
+// end is an entry like any other: one Enter ends it first.
+int input_ended()
+{
+    R.ended = true;
+    if (!R.mid_line)
+        return no_more_keys;
+    R.mid_line = false;
+    return 13;
+}
 
 } // namespace
 
@@ -79,6 +92,8 @@ int stream_wait_key()
 {
     for (;;) {
         if (R.pos == R.len) {
+            if (R.ended)
+                return no_more_keys;
             PlatformState.ops.flush();
             // Wait for input or a signal: with a terminal to restore, a
             // terminating signal ends the program here.  An input that
@@ -94,13 +109,14 @@ int stream_wait_key()
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
-                return no_more_keys;
+                return input_ended();
             R.pos = 0;
             R.len = size_t(n);
         }
         uint8_t byte = uint8_t(R.input[R.pos++]);
         bool after_cr = R.after_cr;
         R.after_cr = byte == '\r';
+        R.mid_line = byte != '\n' && byte != '\r';
         if (byte == '\n' && after_cr)
             continue; // the line feed of a CR LF pair
         if (byte == '\n' || byte == '\r')
