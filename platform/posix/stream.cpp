@@ -26,6 +26,7 @@ struct StreamRecord {
     bool mid_line = false; // key bytes came since the last line end
     bool ended = false;    // the input has ended; a terminal's end (Ctrl-D) would not last
     int in_fd = -1;
+    void (*on_read)(const char *bytes, size_t count) = nullptr;
 };
 
 StreamRecord R;
@@ -83,9 +84,10 @@ void stream_flush()
     R.used = 0;
 }
 
-void stream_keys_open(int fd)
+void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count))
 {
     R.in_fd = fd;
+    R.on_read = on_read;
 }
 
 int stream_wait_key()
@@ -112,6 +114,8 @@ int stream_wait_key()
                 return input_ended();
             R.pos = 0;
             R.len = size_t(n);
+            if (R.on_read)
+                R.on_read(R.input, R.len);
         }
         uint8_t byte = uint8_t(R.input[R.pos++]);
         bool after_cr = R.after_cr;

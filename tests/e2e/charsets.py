@@ -15,25 +15,28 @@ import tempfile
 import time
 import unittest
 
+from texts import BANNER, CLOSING, PROMPT, REPORT_350, joined
+
 BINARY = None
 WAIT = 10.0  # seconds to wait for the program's output; normally far less
-KEYS = b"350\r0\r"
+LINES = (b"350\r", b"0\r")
 MICRO_UTF8 = "\u00b5".encode()
 
 
-def run_on_pty(env, keys=KEYS):
+def run_on_pty(env, lines=LINES):
     """Everything the program writes to a pseudo-terminal of 80 x 25 while
-    `keys` are typed at its first prompt, until it ends; and its status."""
+    `lines` are typed, each at the next prompt, until it ends; and its
+    status."""
     pid, fd = pty.fork()
     if pid == 0:
         os.execve(BINARY, [BINARY], env)
     out = b""
     deadline = time.monotonic() + WAIT
-    typed = False
+    typed = 0
     while time.monotonic() < deadline:
-        if not typed and b"terminate)..." in out:
-            os.write(fd, keys)
-            typed = True
+        if typed < len(lines) and out.count(b"terminate)...") > typed:
+            os.write(fd, lines[typed])
+            typed += 1
         ready, _, _ = select.select([fd], [], [], 0.1)
         if not ready:
             continue
@@ -101,6 +104,16 @@ class Charsets(unittest.TestCase):
                 out, status = run_on_pty(self.env(lang))
                 self.assertEqual(status, 0)
                 self.assertIn(b"nearest " + micro + b"A.", out)
+
+    def test_dumb_terminal_gets_the_text_of_a_file_in_its_character_set(self):
+        # The terminal echoes the lines typed; the program's own echo is
+        # left out.  Its line ends come as CR LF.
+        file_bytes = joined(BANNER, PROMPT, b"350", REPORT_350, PROMPT, b"0", CLOSING)
+        for lang, micro in (("C.UTF-8", MICRO_UTF8), ("en_US.ISO-8859-1", b"\xb5"), ("ru_RU.ISO-8859-5", b"u")):
+            with self.subTest(lang=lang):
+                out, status = run_on_pty(self.env(self.locale(lang) if lang != "C.UTF-8" else lang, TERM="dumb"))
+                self.assertEqual(status, 0)
+                self.assertEqual(out.replace(b"\r\n", b"\n"), file_bytes.replace(b"\xe6", micro))
 
 
 if __name__ == "__main__":
