@@ -12,12 +12,12 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/cp437.h"
 #include "platform/posix/stream.h"
+#include "platform/posix/tty.h"
 
 namespace plat {
 
@@ -34,12 +34,6 @@ struct DumbRecord {
 };
 
 DumbRecord D;
-
-bool same_terminal(int a, int b)
-{
-    struct stat sa, sb;
-    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
-}
 
 // Bytes below 0x80 go out as they are: text, line feeds, tabs and
 // backspaces, as a file gets them.
@@ -71,7 +65,7 @@ bool dumb_terminal_open(int out_fd, int key_fd)
         return false;
     struct termios mode;
     D.open = true;
-    D.echoing = same_terminal(out_fd, key_fd) && tcgetattr(key_fd, &mode) == 0 && (mode.c_lflag & ICANON) &&
+    D.echoing = tty_same_terminal(out_fd, key_fd) && tcgetattr(key_fd, &mode) == 0 && (mode.c_lflag & ICANON) &&
                 (mode.c_lflag & ECHO);
     D.charset.open();
     return true;

@@ -93,11 +93,18 @@ void plat_startup(void)
     // character device to GetFileType; without a screen the console calls
     // fail, and the console layer takes the path of redirected output.
     const bool dumb = terminal_is_dumb();
-    p.has_screen = p.file_type == FILE_TYPE_CHAR && !dumb && terminal_open(STDOUT_FILENO);
+    bool raw_keys = !dumb && tty_raw_begin(STDIN_FILENO);
+    // Where the cursor stands, when the keyboard's terminal is the one
+    // drawn on and answers in time: the start-up probe then touches a cell
+    // of the terminal's own, also on a terminal one column wide, where the
+    // probe on the bottom row would scroll.
+    int col = -1, row = -1;
+    if (raw_keys && p.file_type == FILE_TYPE_CHAR)
+        tty_ask_cursor(STDOUT_FILENO, &col, &row);
+    p.has_screen = p.file_type == FILE_TYPE_CHAR && !dumb && terminal_open(STDOUT_FILENO, col, row);
     if (p.has_screen)
         signals_defer_to_main_flow();
     const bool plain_text = dumb && dumb_terminal_open(STDOUT_FILENO, STDIN_FILENO);
-    bool raw_keys = !dumb && tty_raw_begin(STDIN_FILENO);
     if (!raw_keys)
         stream_keys_open(STDIN_FILENO, plain_text ? dumb_terminal_keys_read : nullptr);
     p.ops = Backend{

@@ -41,10 +41,13 @@ def file_bytes(*parts):
     return joined(*parts).replace(b"\xe6", "\u00b5".encode())
 
 
-class DumbTerminal(unittest.TestCase):
-    def start(self, term, keys=None):
+class GatedPane(unittest.TestCase):
+    """The program in a pane, started once the pane's output is copied."""
+
+    def start(self, term, keys=None, typed_ahead=""):
         """Starts the program with TERM `term`, its keys from the terminal or,
-        when given, from a file that holds `keys`."""
+        when given, from a file that holds `keys`; `typed_ahead` is typed
+        into the terminal before the program starts."""
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
         self.tmux = Tmux(self.dir.name)
@@ -59,6 +62,8 @@ class DumbTerminal(unittest.TestCase):
         self.tmux.run("pipe-pane", "-t", "=0:", "-o", "cat > '%s'" % os.path.join(self.dir.name, "raw"))
         while not os.path.exists(os.path.join(self.dir.name, "raw")):
             time.sleep(0.01)
+        if typed_ahead:
+            self.type(typed_ahead)
         open(os.path.join(self.dir.name, "go"), "w").close()
 
     def wait_for(self, what, test):
@@ -94,8 +99,9 @@ class DumbTerminal(unittest.TestCase):
         self.tmux.keys("Enter")
 
     def finish(self, status="0"):
-        """Waits for the end; gives the screen and the raw output, every
-        line end the terminal's CR LF made a line feed again."""
+        """Waits for the end, and for the terminal's mode to be as before;
+        gives the screen and the raw output, every line end the terminal's
+        CR LF made a line feed again."""
         s = self.wait_for("the end", lambda s: s.find("STATUS=") is not None)
         self.assertTrue(s.text(s.find("STATUS=")).endswith("STATUS=" + status), s.dump())
         after = os.path.join(self.dir.name, "after")
@@ -106,10 +112,16 @@ class DumbTerminal(unittest.TestCase):
         with open(os.path.join(self.dir.name, "before")) as f:
             self.assertEqual(open(after).read(), f.read())
         self.tmux.run("pipe-pane", "-t", "=0:")
-        raw = self.raw()
+        return s, self.raw().replace(b"\r\n", b"\n")
+
+
+class DumbTerminal(GatedPane):
+    def finish(self, status="0"):
+        """No escape sequence was sent, and no colour is shown."""
+        s, raw = super().finish(status)
         self.assertNotIn(b"\x1b", raw)
         self.assertEqual({fg for row in s.rows for _, fg in row}, {None})
-        return s, raw.replace(b"\r\n", b"\n")
+        return s, raw
 
     def test_session_of_three_entries(self):
         # The terminal echoes each line as typed; the program leaves out

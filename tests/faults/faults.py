@@ -395,6 +395,16 @@ class Terminal(unittest.TestCase):
         self.run_session(1, 1)
         self.assert_restored(check_after=False)
 
+    def test_terminal_one_column_wide_has_colour(self):
+        # The start-up probe stands where the terminal says its cursor is
+        # (the top row here), not on the bottom row, where one column wide
+        # it would scroll and the terminal would pass for no console.
+        term = self.run_session(1, 25)
+        coloured = term.tmux("capture-pane", "-p", "-e", "-S", "-", "-t", "=0:")
+        self.assertRegex(coloured, r"\x1b\[(3[0-7]|9[0-7])m")
+        self.assertNotIn("X", term.tmux("capture-pane", "-p", "-S", "-", "-t", "=0:"))
+        self.assert_restored(check_after=False)
+
     def test_terminal_of_twenty_by_five(self):
         term = self.run_session(20, 5)
         self.assertIn("  Program halted by user input.", term.flat())
