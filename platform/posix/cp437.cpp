@@ -51,12 +51,13 @@ uint16_t cp437_to_unicode(uint8_t ch)
 namespace {
 
 constexpr uint16_t micro_sign = 0x00B5;
+using CharsetName = char[64]; // room for the longest name of a character set
 
 // The name of the locale's character set, or nullptr for UTF-8.  With no
 // locale set (or "C") the terminal is taken to be a modern UTF-8 one; a
 // locale the C library knows answers for itself (en_US is Latin-1); one it
 // does not know is judged by its name ("de_DE.ISO-8859-1@euro").
-const char *locale_charset(char (&name)[64])
+const char *locale_charset(CharsetName &name)
 {
     const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     const char *locale = nullptr;
@@ -119,7 +120,7 @@ size_t convert(iconv_t to, uint16_t u, char (&out)[8])
 
 void TerminalCharset::open()
 {
-    char name[64];
+    CharsetName name;
     const char *charset = locale_charset(name);
     iconv_t to = charset ? iconv_open(charset, "UTF-8") : iconv_t(-1);
     for (int ch = 0; ch < 256; ++ch) {
