@@ -41,6 +41,7 @@ def capture(binary, args, keys):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["LANG"] = "C.UTF-8"
+        os.environ["TERM"] = "xterm"  # without it the program writes plain text
         os.environ.pop("NO_COLOR", None)
         os.execv(binary, [binary] + args)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))

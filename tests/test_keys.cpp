@@ -191,4 +191,59 @@ TEST(KeyDecoder, EraseByteFollowsTheTerminal)
     EXPECT_EQ(decode("\x7f\b", true, 8), (std::vector<int>{127, 8}));
 }
 
+// The answer to the start-up's question where the cursor is, found among
+// keys typed ahead; the rest of the bytes stay keys.
+TEST(CursorReport, FoundAmongTheKeys)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool found;
+        size_t start, length;
+        int row, col;
+    };
+    const Case cases[] = {
+        {"alone", "\x1b[25;1R", true, 0, 7, 25, 1},
+        {"keys around it", "12\x1b[3;40R\r", true, 2, 7, 3, 40},
+        {"behind a cursor key", "\x1b[A\x1b[300;248R", true, 3, 10, 300, 248},
+        {"behind a broken one", "\x1b[7\x1b[1;1R", true, 3, 6, 1, 1},
+        {"not all there yet", "\x1b[12;", false, 0, 0, 0, 0},
+        {"one number", "\x1b[12R", false, 0, 0, 0, 0},
+        {"an empty number", "\x1b[;5R", false, 0, 0, 0, 0},
+        {"a private marker", "\x1b[?1;2R", false, 0, 0, 0, 0},
+        {"numbers too long", "\x1b[123456;1R", false, 0, 0, 0, 0},
+        {"keys only", "350\r\x1b[B", false, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        plat::CursorReport report;
+        bool found = plat::find_cursor_report(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(),
+                                              &report);
+        EXPECT_EQ(found, c.found);
+        if (found && c.found) {
+            EXPECT_EQ(report.start, c.start);
+            EXPECT_EQ(report.length, c.length);
+            EXPECT_EQ(report.row, c.row);
+            EXPECT_EQ(report.col, c.col);
+        }
+    }
+}
+
+// An answer that comes after the start-up stopped waiting is no key; once
+// it came, the same bytes are a key again.
+TEST(KeyDecoder, LateCursorReportIsNoKey)
+{
+    const std::string report = "\x1b[5;2R", arrow = "\x1b[A";
+    plat::KeyDecoder decoder;
+    decoder.expect_cursor_report();
+    std::vector<int> codes;
+    for (char byte : arrow + report + report) {
+        decoder.feed(uint8_t(byte));
+        for (int code = decoder.pop(); code >= 0; code = decoder.pop())
+            codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{X, 72, F, 61}));
+    EXPECT_EQ(decode(report, true), (std::vector<int>{F, 61}));
+}
+
 } // namespace

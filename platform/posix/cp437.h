@@ -1,5 +1,5 @@
-// The console's character set, code page 437, on a terminal that speaks
-// Unicode.
+// The console's character set, code page 437, on a terminal in the
+// locale's character set.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +11,25 @@ namespace plat {
 // micro sign).
 uint16_t cp437_to_unicode(uint8_t ch);
 
-// True unless the locale names a character set other than UTF-8.
-bool locale_is_utf8();
+// How a terminal in the locale's character set is sent each code page 437
+// character: as UTF-8 in a UTF-8 locale (and with no locale, or "C"); in
+// another character set as the C library's converter (iconv) writes it,
+// with a readable stand-in where the set lacks the character: "u" for the
+// micro sign, "?" for the rest.
+class TerminalCharset {
+public:
+    struct Glyph {
+        char bytes[8];
+        uint8_t length;
+    };
+
+    // Reads the locale from the environment (LC_ALL, LC_CTYPE, LANG) and
+    // prepares every character.
+    void open();
+    const Glyph &glyph(uint8_t ch) const { return glyphs_[ch]; }
+
+private:
+    Glyph glyphs_[256] = {};
+};
 
 } // namespace plat

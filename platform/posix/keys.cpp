@@ -29,8 +29,37 @@ constexpr LetterKey letter_keys[] = {
 };
 
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
+constexpr int max_report_digits = 5;
+
+// A number of 1 to max_report_digits digits at bytes[*at]; *at moves past it.
+bool report_number(const uint8_t *bytes, size_t count, size_t *at, int *value)
+{
+    size_t start = *at;
+    *value = 0;
+    while (*at < count && *at - start < max_report_digits && bytes[*at] >= '0' && bytes[*at] <= '9')
+        *value = *value * 10 + (bytes[(*at)++] - '0');
+    return *at > start;
+}
 
 } // namespace
+
+bool find_cursor_report(const uint8_t *bytes, size_t count, CursorReport *found)
+{
+    for (size_t start = 0; start + 1 < count; ++start) {
+        if (bytes[start] != 0x1B || bytes[start + 1] != '[')
+            continue;
+        size_t at = start + 2;
+        int row, col;
+        if (!report_number(bytes, count, &at, &row) || at >= count || bytes[at] != ';')
+            continue;
+        ++at;
+        if (!report_number(bytes, count, &at, &col) || at >= count || bytes[at] != 'R')
+            continue;
+        *found = CursorReport{start, at + 1 - start, row, col};
+        return true;
+    }
+    return false;
+}
 
 void KeyDecoder::push(int code)
 {
@@ -63,6 +92,10 @@ void KeyDecoder::finish_csi(uint8_t final)
     state_ = ground;
     if (private_)
         return;
+    if (report_awaited_ && final == 'R' && nparams_ == 2) {
+        report_awaited_ = false; // the late answer to the start-up's question
+        return;
+    }
     if (final == '~') {
         for (const TildeKey &k : tilde_keys)
             if (k.number == params_[0]) {

@@ -16,11 +16,26 @@
 // grave), which is dropped: it would pose as the prefix of the cursor block
 // and take the next key with it.  A key whose codes do not all fit in the
 // queue is dropped whole.
+//
+// While a cursor position report is awaited (expect_cursor_report), the
+// first CSI row ; col R is that report and no key (alone, the same bytes
+// are Shift-F3 and the like).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace plat {
+
+// The terminal's answer to CSI 6 n: CSI row ; col R, row and column from 1.
+struct CursorReport {
+    size_t start = 0, length = 0; // where it stands among the bytes searched
+    int row = 0, col = 0;
+};
+
+// The first cursor position report in `bytes`; false when there is none
+// (yet: the rest of it may still be on its way).
+bool find_cursor_report(const uint8_t *bytes, size_t count, CursorReport *found);
 
 class KeyDecoder {
 public:
@@ -29,6 +44,7 @@ public:
     void set_erase(uint8_t erase) { erase_ = erase; }
     void feed(uint8_t byte);
     void timeout();              // no further byte came: a lone Esc is Esc
+    void expect_cursor_report() { report_awaited_ = true; }
     bool partial() const { return state_ != ground; }
     int pop();                   // the next code, or -1 for none
 
@@ -43,6 +59,7 @@ private:
     int params_[4] = {};
     int nparams_ = 0;
     bool private_ = false; // a CSI with a private marker or intermediates: no key of ours
+    bool report_awaited_ = false;
     int length_ = 0;
     int queue_[8] = {};
     int head_ = 0, count_ = 0;

@@ -2,9 +2,12 @@
 // and joined to the signal code.
 //
 //   standard output   a terminal: the screen model drawn on it (terminal.h);
+//                     a terminal where TERM is dumb or unset: the bytes a
+//                     file gets, in its character set (dumb_terminal.h);
 //                     anything else: the bytes unchanged (stream.h)
-//   standard input    a terminal: raw mode and its key sequences (tty.h);
-//                     anything else: a byte a key (stream.h)
+//   standard input    a terminal, TERM not dumb: raw mode and its key
+//                     sequences (tty.h); anything else, a terminal in its
+//                     own line mode too: a byte a key (stream.h)
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/backend.h"
+#include "platform/posix/dumb_terminal.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stream.h"
 #include "platform/posix/terminal.h"
@@ -84,14 +88,27 @@ void plat_startup(void)
 
     PlatformRecord &p = PlatformState;
     p.file_type = file_type_of(STDOUT_FILENO);
-    p.has_screen = p.file_type == FILE_TYPE_CHAR && terminal_open(STDOUT_FILENO);
+    // A terminal that cannot take cursor moves or colours is used as a
+    // pipe is, and its keyboard in its own line mode.  It is still a
+    // character device to GetFileType; without a screen the console calls
+    // fail, and the console layer takes the path of redirected output.
+    const bool dumb = terminal_is_dumb();
+    bool raw_keys = !dumb && tty_raw_begin(STDIN_FILENO);
+    // Where the cursor stands, when the keyboard's terminal is the one
+    // drawn on and answers in time: the start-up probe then touches a cell
+    // of the terminal's own, also on a terminal one column wide, where the
+    // probe on the bottom row would scroll.
+    int col = -1, row = -1;
+    if (raw_keys && p.file_type == FILE_TYPE_CHAR)
+        tty_ask_cursor(STDOUT_FILENO, &col, &row);
+    p.has_screen = p.file_type == FILE_TYPE_CHAR && !dumb && terminal_open(STDOUT_FILENO, col, row);
     if (p.has_screen)
         signals_defer_to_main_flow();
-    bool raw_keys = tty_raw_begin(STDIN_FILENO);
+    const bool plain_text = dumb && dumb_terminal_open(STDOUT_FILENO, STDIN_FILENO);
     if (!raw_keys)
-        stream_keys_open(STDIN_FILENO);
+        stream_keys_open(STDIN_FILENO, plain_text ? dumb_terminal_keys_read : nullptr);
     p.ops = Backend{
-        p.has_screen ? write_to_screen : stream_write,
+        p.has_screen ? write_to_screen : plain_text ? dumb_terminal_write : stream_write,
         p.has_screen ? terminal_flush : stream_flush,
         raw_keys ? tty_wait_key : stream_wait_key,
         end_program,
@@ -104,6 +121,7 @@ void plat_startup(void)
 
 int plat_shutdown(int status)
 {
+    dumb_terminal_close();
     PlatformState.ops.flush();
     if (PlatformState.has_screen)
         terminal_close();

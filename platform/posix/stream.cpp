@@ -24,10 +24,24 @@ struct StreamRecord {
     char input[1 << 12]; // keys read and not yet given
     size_t pos = 0, len = 0;
     bool after_cr = false; // the last key byte was a carriage return
+    bool mid_line = false; // key bytes came since the last line end
+    bool ended = false;    // the input has ended; a terminal's end (Ctrl-D) would not last
     int in_fd = -1;
+    void (*on_read)(const char *bytes, size_t count) = nullptr;
 };
 
 StreamRecord R;
+
+// The end of the input.  A last line that the input ends without a line
+// end is an entry like any other: one Enter ends it first.
+int input_ended()
+{
+    R.ended = true;
+    if (!R.mid_line)
+        return no_more_keys;
+    R.mid_line = false;
+    return 13;
+}
 
 } // namespace
 
@@ -62,9 +76,10 @@ void stream_flush()
     PlatformState.ops.end_of_input();
 }
 
-void stream_keys_open(int fd)
+void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count))
 {
     R.in_fd = fd;
+    R.on_read = on_read;
 }
 
 // A read that fails for a reason other than the end of the input (a
@@ -75,6 +90,8 @@ int stream_wait_key()
     for (;;) {
         check_signals();
         if (R.pos == R.len) {
+            if (R.ended)
+                return no_more_keys;
             PlatformState.ops.flush();
             // An input that another program left non-blocking waits here.
             Wait w = wait_fd(R.in_fd, POLLIN, -1);
@@ -86,13 +103,16 @@ int stream_wait_key()
             if (n < 0 && errno != EIO)
                 report_failure("read the keys", errno);
             if (n <= 0)
-                return no_more_keys;
+                return input_ended();
             R.pos = 0;
             R.len = size_t(n);
+            if (R.on_read)
+                R.on_read(R.input, R.len);
         }
         uint8_t byte = uint8_t(R.input[R.pos++]);
         bool after_cr = R.after_cr;
         R.after_cr = byte == '\r';
+        R.mid_line = byte != '\n' && byte != '\r';
         if (byte == '\n' && after_cr)
             continue; // the line feed of a CR LF pair
         if (byte == '\n' || byte == '\r')

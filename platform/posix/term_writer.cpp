@@ -23,7 +23,7 @@ void TermWriter::open(int out_fd)
 {
     fd = out_fd;
     alive = true;
-    utf8 = locale_is_utf8();
+    charset.open();
     batch_.reserve(batch_size);
 }
 
@@ -128,23 +128,8 @@ void TermWriter::set_colour(uint16_t attr)
 
 void TermWriter::put_glyph(uint8_t ch)
 {
-    uint16_t u = cp437_to_unicode(ch);
-    char buf[3];
-    if (u < 0x80) {
-        buf[0] = char(u);
-        emit(buf, 1);
-    } else if (!utf8) {
-        emit("?", 1);
-    } else if (u < 0x800) {
-        buf[0] = char(0xC0 | (u >> 6));
-        buf[1] = char(0x80 | (u & 0x3F));
-        emit(buf, 2);
-    } else {
-        buf[0] = char(0xE0 | (u >> 12));
-        buf[1] = char(0x80 | ((u >> 6) & 0x3F));
-        buf[2] = char(0x80 | (u & 0x3F));
-        emit(buf, 3);
-    }
+    const TerminalCharset::Glyph &g = charset.glyph(ch);
+    emit(g.bytes, g.length);
 }
 
 } // namespace plat

@@ -17,8 +17,8 @@
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
 // background.  Light grey on black, the console's normal colour, is the
 // terminal's default pair, so a light or dark theme is kept.  Character
-// bytes are code page 437, sent as UTF-8, or as "?" where the locale's
-// character set is not UTF-8.
+// bytes are code page 437, sent in the locale's character set
+// (TerminalCharset, cp437.h).
 #pragma once
 
 #include <stddef.h>
@@ -27,6 +27,7 @@
 
 #include <string>
 
+#include "platform/posix/cp437.h"
 #include "platform/posix/wait.h"
 
 namespace plat {
@@ -39,7 +40,7 @@ struct TermWriter {
     // What the terminal is known to be in, in model coordinates.
     int cur_x = -1, cur_y = -1;       // cursor; -1: unknown
     int fg = -1, bg = -1;             // SGR colours; -1 unknown, 7 and 0 default
-    bool utf8 = true;
+    TerminalCharset charset;
     int fd = -1;
     bool alive = false;               // writes still reach the terminal
     bool ending = false;              // the program is ending by a signal: writes wait only briefly

@@ -39,6 +39,7 @@ namespace {
 // program drew on it.
 constexpr Cell unknown_cell{' ', 0, 7};
 constexpr Cell blank_cell{' ', 1, 7};
+constexpr uint8_t probe_mark = 'X'; // what the console layer's start-up probe writes
 // The default size when the terminal does not say its own.
 constexpr int default_cols = 80, default_rows = 25;
 // A short step right over cells the terminal already shows, in the colour
@@ -47,7 +48,7 @@ constexpr int max_rewrite = 3;
 
 class Terminal final : public ScrollListener {
 public:
-    bool open(int fd);
+    bool open(int fd, int col, int row);
     void flush();
     void close();
     void close_after_signal();
@@ -63,14 +64,15 @@ private:
     void prepare();
     void repaint();
     bool skip_by_rewriting(int x, int y);
-    void forget_probe_cell();
+    void forget_probe_cells();
     Cell shown(const Cell &c) const { return colour_ ? c : Cell{c.ch, c.known, 7}; }
 
     TermWriter out_;           // the bytes, and the terminal's cursor, colours and size
     bool open_ = false;
     bool colour_ = true;
     bool stale_ = false;       // the terminal no longer shows what front_ says: draw it all again
-    bool probe_cell_ = true;   // the start-up probe's cell is still to be forgotten
+    bool probe_cell_ = true;   // the start-up probe's cells are still to be forgotten
+    int probe_x_ = 0, probe_y_ = 0; // where the cursor stood at the start
     std::vector<Cell> front_;  // what the terminal shows, as far as we know
 };
 
@@ -81,7 +83,7 @@ Screen &model()
     return PlatformState.screen;
 }
 
-bool Terminal::open(int fd)
+bool Terminal::open(int fd, int col, int row)
 {
     if (!isatty(fd))
         return false;
@@ -104,10 +106,14 @@ bool Terminal::open(int fd)
     out_.term_cols = cols;
     out_.term_rows = rows;
     out_.row_offset = rows - s.rows();
-    // Where the cursor stands is not known; after the command line that
-    // started the program it is at the start of a row, and the bottom row
-    // is a safe guess for the one cell the start-up probe touches.
-    s.set_cursor(0, s.rows() - 1);
+    // Where the cursor stands, as the terminal said; when it did not, or
+    // the cursor is outside the model: after the command line that started
+    // the program it is at the start of a row, and the bottom row is a safe
+    // guess for the one cell the start-up probe touches.
+    if (!s.set_cursor(col, row - out_.row_offset))
+        s.set_cursor(0, s.rows() - 1);
+    probe_x_ = s.cursor_x();
+    probe_y_ = s.cursor_y();
     front_.assign(size_t(s.cols()) * size_t(s.rows()), unknown_cell);
     s.set_listener(this);
     return true;
@@ -130,23 +136,25 @@ bool Terminal::skip_by_rewriting(int x, int y)
     return true;
 }
 
-// The probe of start-up writes and blanks the cell where the cursor is
-// taken to be.  The terminal's real cursor may be elsewhere and that cell
-// may show something: it stays as the terminal has it.
-void Terminal::forget_probe_cell()
+// The probe of start-up writes an X at the cursor and blanks it again with
+// "\b \b".  Those cells may show something (and where the cursor was only
+// guessed, the real one may be elsewhere): they stay as the terminal has
+// them.  On a terminal one column wide the X wraps before the backspace,
+// which cannot go back a row: the X stays, and the blank lands below.
+void Terminal::forget_probe_cells()
 {
     probe_cell_ = false;
     Screen &s = model();
-    Cell *c = s.at(0, s.rows() - 1);
-    if (c && *c == blank_cell)
-        *c = unknown_cell;
+    for (Cell *c : {s.at(probe_x_, probe_y_), s.cols() == 1 ? s.at(0, probe_y_ + 1) : nullptr})
+        if (c && (*c == blank_cell || (c->known && c->ch == probe_mark)))
+            *c = unknown_cell;
 }
 
 // Sends every cell in which the model differs from the terminal.
 void Terminal::render()
 {
     if (probe_cell_)
-        forget_probe_cell();
+        forget_probe_cells();
     const Screen &s = model();
     const int end_col = std::min(s.cols(), out_.col_offset + out_.term_cols);
     for (int y = 0; y < s.rows(); ++y) {
@@ -326,34 +334,11 @@ void Terminal::go_on()
 
 } // namespace
 
-bool terminal_open(int fd)
-{
-    return terminal.open(fd);
-}
-
-void terminal_flush()
-{
-    terminal.flush();
-}
-
-void terminal_close()
-{
-    terminal.close();
-}
-
-void terminal_close_after_signal()
-{
-    terminal.close_after_signal();
-}
-
-void terminal_stop()
-{
-    terminal.stop();
-}
-
-void terminal_go_on()
-{
-    terminal.go_on();
-}
+bool terminal_open(int fd, int col, int row) { return terminal.open(fd, col, row); }
+void terminal_flush() { terminal.flush(); }
+void terminal_close() { terminal.close(); }
+void terminal_close_after_signal() { terminal.close_after_signal(); }
+void terminal_stop() { terminal.stop(); }
+void terminal_go_on() { terminal.go_on(); }
 
 } // namespace plat

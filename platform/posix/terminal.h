@@ -5,8 +5,9 @@
 namespace plat {
 
 // Sizes the screen model to the terminal on `fd` and draws it there from
-// now on; false when `fd` is no terminal.
-bool terminal_open(int fd);
+// now on; false when `fd` is no terminal.  The terminal's cursor stands at
+// column `col`, row `row` (from 0), or, with -1, where it is not known.
+bool terminal_open(int fd, int col, int row);
 // Draws what differs, and places the cursor: before every key wait.
 void terminal_flush();
 // Draws what is pending and leaves the terminal in its default colours,

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdint.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +32,45 @@ struct TtyRecord {
 };
 
 TtyRecord T;
+
+// How long the start-up waits for the terminal to say where its cursor is:
+// a local terminal answers at once, and one that does not answer at all
+// costs no more than this.
+constexpr int cursor_report_wait_ms = 150;
+
+// Reads what the terminal sends into the keys not yet decoded until the
+// cursor report is among them, and takes it out.  False when the time is
+// up, the room is full or the terminal has gone.
+bool read_cursor_report(int *col, int *row)
+{
+    const long deadline = now_ms() + cursor_report_wait_ms;
+    for (;;) {
+        CursorReport report;
+        if (find_cursor_report(T.buf, T.len, &report)) {
+            memmove(T.buf + report.start, T.buf + report.start + report.length,
+                    T.len - report.start - report.length);
+            T.len -= report.length;
+            *row = report.row - 1;
+            *col = report.col - 1;
+            return true;
+        }
+        long left = deadline - now_ms();
+        if (left <= 0 || T.len == sizeof T.buf)
+            return false;
+        struct pollfd fds = {T.fd, POLLIN, 0};
+        int ready = poll(&fds, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        ssize_t n = read(T.fd, T.buf + T.len, sizeof T.buf - T.len);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        T.len += size_t(n);
+    }
+}
 
 } // namespace
 
@@ -73,6 +114,28 @@ void tty_raw_again()
 {
     if (T.fd >= 0)
         tcsetattr(T.fd, TCSANOW, &T.raw_mode);
+}
+
+bool tty_same_terminal(int a, int b)
+{
+    struct stat sa, sb;
+    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+bool tty_ask_cursor(int out_fd, int *col, int *row)
+{
+    static const char question[] = "\x1b[6n";
+    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd))
+        return false;
+    ssize_t n;
+    while ((n = write(out_fd, question, sizeof question - 1)) < 0 && errno == EINTR)
+        continue;
+    if (n != ssize_t(sizeof question - 1))
+        return false;
+    if (read_cursor_report(col, row))
+        return true;
+    T.decoder.expect_cursor_report(); // an answer that comes late is no key
+    return false;
 }
 
 // A terminal that hung up (EIO) ends the keys quietly; any other failure

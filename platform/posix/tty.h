@@ -13,6 +13,13 @@ void tty_raw_end();
 void tty_restore_now();
 // Raw mode again, after the program was stopped and goes on.
 void tty_raw_again();
+// Both descriptors are the same terminal.
+bool tty_same_terminal(int a, int b);
+// Where the cursor stands on the keyboard's terminal, which `out_fd` must
+// be too: asked with CSI 6 n, and answered within a short wait (with the
+// terminal's row and column from 0 in *row and *col), or not at all.
+// Keys typed meanwhile are kept for the key wait.
+bool tty_ask_cursor(int out_fd, int *col, int *row);
 // The next key code, or no_more_keys when the terminal has gone away.
 // Draws what is pending (the back end's flush) before it waits.
 int tty_wait_key();

@@ -24,7 +24,7 @@ Wait wait_fd(int fd, short events, int timeout_ms)
     return Wait::ready;
 }
 
-static long now_ms()
+long now_ms()
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -8,6 +8,9 @@ namespace plat {
 
 enum class Wait { ready, timed_out, signalled, failed };
 
+// Milliseconds of a clock that only goes forward, for deadlines.
+long now_ms();
+
 // Waits until `fd` is ready for `events` (poll's POLLIN or POLLOUT), a
 // signal comes, or `timeout_ms` passes (-1: no limit).  A signal is only
 // noted here: the caller acts on it with check_signals.

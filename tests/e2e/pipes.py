@@ -68,8 +68,25 @@ class Pipes(unittest.TestCase):
         self.check(self.run_to_file('"$0" < /dev/null'), expected)
         self.check(shell('"$0" < /dev/null | cat'), expected)
         self.check(shell('"$0"', b""), expected)
-        # Keys that end before Enter: the line is never finished.
-        self.check(shell('"$0"', b"35"), expected)
+
+    def test_last_line_without_a_line_feed(self):
+        # The input's last line is an entry like any other, also when it
+        # does not end in a line feed.
+        report = joined(BANNER, PROMPT, b"350", REPORT_350, PROMPT)
+        cases = [
+            (b"350", report),
+            (b"350\r\n", report),
+            (b"-350\n350", joined(BANNER, PROMPT, b"-350", REPORT_MINUS_350, PROMPT, b"350", REPORT_350, PROMPT)),
+            (b"350\n0", joined(BANNER, PROMPT, b"350", REPORT_350, PROMPT, b"0", CLOSING)),
+            (b"12a", joined(BANNER, PROMPT, b"12A", INVALID)),
+            # Esc cancels the empty field, then the line's Enter is a second,
+            # empty entry.
+            (b"\x1b", joined(BANNER, PROMPT, b"", INVALID, b"", INVALID)),
+        ]
+        for keys, expected in cases:
+            with self.subTest(keys=keys):
+                self.check(shell('"$0"', keys), expected)
+                self.check(self.run_to_file('"$0"', keys), expected)
 
 
 if __name__ == "__main__":

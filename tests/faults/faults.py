@@ -121,15 +121,18 @@ class Input(unittest.TestCase):
         self.assertEqual(done.stdout, reference("prompt"))
 
     def test_input_ends_inside_an_entry(self):
+        # The unfinished line is an entry; then the keys have ended.
         done = run(stdin=b"35")
         self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(done.stdout, reference("prompt"))
+        self.assertEqual(done.stdout, run(stdin=b"35\n").stdout)
+        self.assertTrue(done.stdout.startswith(reference("prompt") + b"35\n"), done.stdout[-200:])
 
     def test_carriage_returns_and_no_final_line_feed(self):
         done = run(stdin=b"350\r\n0")
         self.assertEqual(done.returncode, 0)
-        unix = run(stdin=b"350\n")
-        self.assertTrue(done.stdout.startswith(unix.stdout), done.stdout[-200:])
+        unix = run(stdin=b"350\n0\n")
+        self.assertEqual(done.stdout, unix.stdout)
+        self.assertTrue(done.stdout.endswith(HALT), done.stdout[-200:])
 
     def test_input_and_output_closed(self):
         done = run(shell_redirections="<&- >&-")
@@ -368,6 +371,16 @@ class Terminal(unittest.TestCase):
 
     def test_terminal_of_one_by_one(self):
         self.run_session(1, 1)
+        self.assert_restored(check_after=False)
+
+    def test_terminal_one_column_wide_has_colour(self):
+        # The start-up probe stands where the terminal says its cursor is
+        # (the top row here), not on the bottom row, where one column wide
+        # it would scroll and the terminal would pass for no console.
+        term = self.run_session(1, 25)
+        colours = {cell[1] for row in term.screen(history=True).rows for cell in row}
+        self.assertTrue(colours - {None}, "no colour on the screen")
+        self.assertNotIn("X", "".join(term.lines(history=True)))
         self.assert_restored(check_after=False)
 
     def test_terminal_of_twenty_by_five(self):
