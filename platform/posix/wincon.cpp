@@ -33,10 +33,12 @@ size_t stream_used = 0;
 bool stream_dead = false;
 
 // Standard input when it is no terminal: each byte is a key; a line feed,
-// or a carriage return with or without a line feed after it, is Enter.
+// or a carriage return with or without a line feed after it, is Enter, and
+// so is the end of the input after a last line without one.
 char input_buf[1 << 12];
 size_t input_pos = 0, input_len = 0;
 bool input_after_cr = false;
+bool input_in_line = false; // bytes came since the last line end
 int input_fd = -1;
 bool input_is_tty = false;
 
@@ -77,8 +79,13 @@ int stream_getch()
             ssize_t n = read(input_fd, input_buf, sizeof input_buf);
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                if (input_in_line) {
+                    input_in_line = false;
+                    return 13;
+                }
                 end_of_input();
+            }
             input_pos = 0;
             input_len = size_t(n);
         }
@@ -87,7 +94,8 @@ int stream_getch()
         input_after_cr = byte == '\r';
         if (byte == '\n' && after_cr)
             continue; // the line feed of a CR LF pair
-        if (byte == '\n' || byte == '\r')
+        input_in_line = byte != '\n' && byte != '\r';
+        if (!input_in_line)
             return 13;
         if (byte == 224)
             continue; // alone it would pose as a key prefix and take the next key with it

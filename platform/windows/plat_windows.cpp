@@ -6,6 +6,9 @@
 //     -mconsole), arguments as typed (no wildcard expansion), standard
 //     output unbuffered so that the start-up probe's putchar reaches the
 //     screen before the layer reads the cell back;
+//   - keys from standard input when it is no console (a pipe, a file),
+//     read with the POSIX build's rules, so that the same keys give the
+//     same output;
 //   - a view for console buffers larger than the layer's 8-bit columns and
 //     rows address (248 x 256).  Such a buffer, 9001 rows tall by default
 //     on many systems, is shown to the layer as a buffer of the size of its
@@ -99,12 +102,59 @@ void choose_view()
     view.handle = out;
 }
 
+// Standard input.  A console's is read with the run-time's _getch.
+HANDLE input = nullptr;
+bool input_is_console = false;
+
+// Standard input when it is no console: each byte is a key; a line feed,
+// or a carriage return with or without a line feed after it, is Enter, and
+// so is the end of the input after a last line without one.  A lone byte
+// 224 is dropped, as on POSIX: it would pose as a key prefix.
+char input_buf[1 << 12];
+DWORD input_pos = 0, input_len = 0;
+bool input_after_cr = false;
+bool input_in_line = false; // bytes came since the last line end
+
+int stream_getch()
+{
+    for (;;) {
+        if (input_pos == input_len) {
+            DWORD n = 0;
+            // End of a file: 0 bytes; a pipe whose writer has gone: failure.
+            if (!ReadFile(input, input_buf, sizeof input_buf, &n, nullptr) || n == 0) {
+                if (input_in_line) {
+                    input_in_line = false;
+                    return 13;
+                }
+                exit(plat_shutdown(0));
+            }
+            input_pos = 0;
+            input_len = n;
+        }
+        unsigned char byte = (unsigned char)input_buf[input_pos++];
+        bool after_cr = input_after_cr;
+        input_after_cr = byte == '\r';
+        if (byte == '\n' && after_cr)
+            continue; // the line feed of a CR LF pair
+        input_in_line = byte != '\n' && byte != '\r';
+        if (!input_in_line)
+            return 13;
+        if (byte == 224)
+            continue;
+        return byte;
+    }
+}
+
 } // namespace
 
 void plat_startup(void)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     choose_view();
+    input = GetStdHandle(STD_INPUT_HANDLE);
+    // Only a console input handle has a console mode.
+    DWORD mode = 0;
+    input_is_console = GetConsoleMode(input, &mode) != 0;
 }
 
 int plat_shutdown(int status)
@@ -115,11 +165,12 @@ int plat_shutdown(int status)
 
 // The run-time's _getch has no error return while there is a console; it
 // gives EOF only when it has none to read keys from (a program started
-// without a console, or, under Wine, with its keys piped in).  Those keys
-// have ended: the program ends as it does at the end of its keys on POSIX,
-// instead of asking for them forever.
+// without a console).  Those keys have ended: the program ends as it does
+// at the end of its keys on POSIX, instead of asking for them forever.
 int plat_getch(void)
 {
+    if (!input_is_console)
+        return stream_getch();
     int key = _getch();
     if (key == EOF)
         exit(plat_shutdown(0));

@@ -66,8 +66,12 @@ class Pipes(unittest.TestCase):
         self.check(self.run_to_file('"$0" < /dev/null'), expected)
         self.check(shell('"$0" < /dev/null | cat'), expected)
         self.check(shell('"$0"', b""), expected)
-        # Keys that end before Enter: the line is never finished.
-        self.check(shell('"$0"', b"35"), expected)
+
+    def test_last_line_without_line_feed(self):
+        # The end of the input ends the last line as a line feed would.
+        for keys in (b"35", b"350\n-35", b"12a\r\n0", b"7\xe0"):
+            _, with_line_feed, _ = shell('"$0"', keys + b"\n")
+            self.check(shell('"$0"', keys), with_line_feed)
 
 
 if __name__ == "__main__":

@@ -117,7 +117,7 @@ class Input(unittest.TestCase):
     def test_input_ends_inside_an_entry(self):
         done = run(stdin=b"35")
         self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(done.stdout, reference("prompt"))
+        self.assertEqual(done.stdout, run(stdin=b"35\n").stdout)
 
     def test_carriage_returns_and_no_final_line_feed(self):
         done = run(stdin=b"350\r\n0")
