@@ -9,6 +9,7 @@
 //   - keys from standard input when it is no console (a pipe, a file),
 //     read with the POSIX build's rules, so that the same keys give the
 //     same output;
+//   - Ctrl-C as a key for the whole run, not only while _getch waits;
 //   - a view for console buffers larger than the layer's 8-bit columns and
 //     rows address (248 x 256).  Such a buffer, 9001 rows tall by default
 //     on many systems, is shown to the layer as a buffer of the size of its
@@ -102,9 +103,15 @@ void choose_view()
     view.handle = out;
 }
 
-// Standard input.  A console's is read with the run-time's _getch.
+// Standard input.  A console's is read with the run-time's _getch, with
+// the console's processed-input mode off for the whole run: _getch turns
+// it off only while it waits, and a Ctrl-C typed in between (typed ahead,
+// pasted, or pressed while a report is written) would end the program
+// instead of reaching the entry as the character 3.  The mode the console
+// had is given back at the end.
 HANDLE input = nullptr;
 bool input_is_console = false;
+DWORD input_mode = 0;
 
 // Standard input when it is no console: each byte is a key; a line feed,
 // or a carriage return with or without a line feed after it, is Enter, and
@@ -114,6 +121,20 @@ char input_buf[1 << 12];
 DWORD input_pos = 0, input_len = 0;
 bool input_after_cr = false;
 bool input_in_line = false; // bytes came since the last line end
+
+void restore_input_mode()
+{
+    if (input_is_console)
+        SetConsoleMode(input, input_mode);
+}
+
+// Ctrl-Break and closing the console still end the program (the handler
+// after this one does that); the console gets its mode back first.
+BOOL WINAPI on_console_event(DWORD)
+{
+    restore_input_mode();
+    return FALSE;
+}
 
 int stream_getch()
 {
@@ -153,13 +174,17 @@ void plat_startup(void)
     choose_view();
     input = GetStdHandle(STD_INPUT_HANDLE);
     // Only a console input handle has a console mode.
-    DWORD mode = 0;
-    input_is_console = GetConsoleMode(input, &mode) != 0;
+    input_is_console = GetConsoleMode(input, &input_mode) != 0;
+    if (input_is_console) {
+        SetConsoleCtrlHandler(on_console_event, TRUE);
+        SetConsoleMode(input, input_mode & ~DWORD(ENABLE_PROCESSED_INPUT));
+    }
 }
 
 int plat_shutdown(int status)
 {
     fflush(stdout);
+    restore_input_mode();
     return status;
 }
 

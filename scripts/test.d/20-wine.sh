@@ -2,8 +2,9 @@
 # The Windows build against the POSIX build: cross-builds vantreel.exe and
 # the test's console host with mingw-w64, prepares a Wine prefix, and runs
 # tests/wine/piped.py, which pipes the same keys into both programs and
-# compares their outputs, and tests/wine/differential.py, which types the
-# same keys into both programs in tmux and compares their screens.
+# compares their outputs, tests/wine/ctrl_c.py, which types Ctrl-C into
+# both at any time, and tests/wine/differential.py, which types the same
+# keys into both programs in tmux and compares their screens.
 # Everything lives in build-wine/.
 # Expects build/vantreel (scripts/test builds it first).
 set -euo pipefail
@@ -50,5 +51,7 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 python3 tests/wine/piped.py --posix build/vantreel --exe "$out/win/vantreel.exe" --work "$out/piped"
+python3 tests/wine/ctrl_c.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
+  --host "$out/console_host.exe" --work "$out/ctrl-c"
 python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
   --host "$out/console_host.exe" --work "$out/work"
