@@ -81,7 +81,8 @@ class Emulator:
         self.cells = [[(" ", None) for _ in range(COLS)] for _ in range(ROWS)]
         self.x = self.y = 0
         self.wrap = False
-        self.fg = None
+        self.fg = None      # SGR parameters of the text's look; None for the default
+        self.colour = None  # the colour among them
         self.scrolled = 0
 
     def snapshot(self):
@@ -149,15 +150,28 @@ class Emulator:
         elif final == "J" and arg(0, 0) == 2:
             self.cells = [[(" ", None) for _ in range(COLS)] for _ in range(ROWS)]
         elif final == "m":
-            for n in nums or [0]:
+            # The text's look as SGR parameters: bold, then the colour.
+            bold, colour = self.fg is not None and self.fg.startswith("1"), self.colour
+            nums = nums or [0]
+            i = 0
+            while i < len(nums):
+                n = nums[i]
                 if n in (0, 39):
-                    self.fg = None
+                    colour, bold = None, bold and n == 39
+                elif n in (1, 22):
+                    bold = n == 1
                 elif 30 <= n <= 37 or 90 <= n <= 97:
-                    self.fg = n
+                    colour = str(n)
+                elif n == 38 and i + 2 < len(nums) and nums[i + 1] == 5:
+                    colour = "38;5;%d" % nums[i + 2]
+                    i += 2
+                i += 1
+            self.colour = colour
+            self.fg = ";".join(p for p in ("1" if bold else None, colour) if p) or None
 
 
 def sgr_length(fg):
-    return 3 if fg is None else len("\x1b[%dm" % fg)
+    return 3 if fg is None else len("\x1b[%sm" % fg)
 
 
 def cup_length(x, y):

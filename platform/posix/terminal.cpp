@@ -24,7 +24,10 @@
 //   CR                 cursor to column 0 of the same row
 //   LF                 at the bottom row: scroll the terminal up one row
 //   CSI m              default colours (the console's normal colour 7)
-//   CSI 30-37 / 90-97 m, CSI 39 m    foreground colour, default foreground
+//   CSI 1 m, CSI 22 m  bold, not bold (bright white 15 is the default
+//                      foreground in bold)
+//   CSI 38;5;28 m, CSI 38;5;34 m     dark green 2, light green 10
+//   CSI 30-36 / 90-96 m, CSI 39 m    other foreground colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
 //   CSI H CSI 2 J      clear the screen, after a resize
@@ -32,9 +35,16 @@
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
 // background.  Light grey on black, the console's normal colour, is the
-// terminal's default pair, so a light or dark theme is kept; NO_COLOR in the
-// environment shows everything in the default colours.  Character bytes are
-// code page 437, sent as UTF-8 (0xE6 is the micro sign).
+// terminal's default pair, so a light or dark theme is kept; the program's
+// other colours must then read on a white background as well as on black.
+// Light red does; bright white (white on white) and the terminal's greens
+// (on white, xterm's light green has a contrast of 1.4:1, its dark green
+// 2.2:1) do not: bright white is the default foreground in bold, and the
+// greens are two of the 256-colour palette that read on both (dark 4.5:1
+// on white and on black, light 2.9:1 on white and 7.1:1 on black).
+// NO_COLOR in the environment shows everything in the default colours.
+// Character bytes are code page 437, sent as UTF-8 (0xE6 is the micro
+// sign).
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -268,20 +278,32 @@ void Terminal::move_to(int x, int y)
 void Terminal::set_colour(uint16_t attr)
 {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // console bits to ANSI colour number
+    // Foreground by console colour; bright white is also bold.
+    static const char *const fg_code[16] = {"30", "34", "38;5;28", "36", "31", "35", "33", "39",
+                                            "90", "94", "38;5;34", "96", "91", "95", "93", "39"};
+    constexpr int bold_colour = 15;
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
     if (fg == fg_ && bg == bg_)
         return;
     if (fg == 7 && bg == 0) {
         emit("\x1b[m");
     } else {
-        char buf[24];
+        char buf[32];
         int n = 0;
         buf[n++] = '\x1b';
         buf[n++] = '[';
-        if (fg != fg_)
-            n += snprintf(buf + n, sizeof buf - size_t(n), "%d", fg == 7 ? 39 : (fg & 8 ? 90 : 30) + ansi[fg & 7]);
+        const char *sep = "";
+        // With the colour unknown, bold is unknown too, and set either way.
+        if (fg != fg_ && (fg_ < 0 || (fg == bold_colour) != (fg_ == bold_colour))) {
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s", fg == bold_colour ? "1" : "22");
+            sep = ";";
+        }
+        if (fg != fg_ && (fg_ < 0 || strcmp(fg_code[fg], fg_code[fg_]) != 0)) {
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%s", sep, fg_code[fg]);
+            sep = ";";
+        }
         if (bg != bg_)
-            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", fg != fg_ ? ";" : "",
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", sep,
                           bg == 0 ? 49 : (bg & 8 ? 100 : 40) + ansi[bg & 7]);
         buf[n++] = 'm';
         emit(buf, size_t(n));

@@ -20,8 +20,9 @@ from texts import INVALID, PROMPT
 BINARY = None
 WAIT = 10.0  # seconds to wait for the screen to show something; normally far less
 
-# The terminal's colour codes for the console's attributes.
-TITLE, SWITCH, GOOD, BAD, FIGURE = 97, 32, 92, 91, 97
+# The terminal's colour codes for the console's attributes ("bold": the
+# default foreground in bold).
+TITLE, SWITCH, GOOD, BAD, FIGURE = "bold", "38;5;28", "38;5;34", 91, "bold"
 
 
 def screen_line(message):
@@ -36,42 +37,47 @@ FIELD = len(PROMPT.decode().rsplit("\n", 1)[1])  # column of the first entry fie
 
 class Screen:
     """capture-pane -p -e output as rows of characters, each with the SGR
-    foreground colour it was drawn in (None for the default)."""
+    foreground colour it was drawn in (None for the default, "38;5;N" for
+    one of the 256-colour palette), "bold" for the default in bold."""
 
     SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
     def __init__(self, captured):
         self.rows = []
-        fg = None
+        fg, bold = None, False
         for line in captured.split("\n"):
             row = []
             pos = 0
             while pos < len(line):
                 m = self.SGR.match(line, pos)
                 if m:
-                    fg = self.apply(fg, m.group(1))
+                    fg, bold = self.apply(fg, bold, m.group(1))
                     pos = m.end()
                     continue
-                row.append((line[pos], fg))
+                row.append((line[pos], ("bold" if fg is None else ("bold", fg)) if bold else fg))
                 pos += 1
             self.rows.append(row)
 
     @staticmethod
-    def apply(fg, params):
+    def apply(fg, bold, params):
         codes = [int(p) if p else 0 for p in re.split("[;:]", params)]
         i = 0
         while i < len(codes):
             c = codes[i]
             if c in (0, 39):
                 fg = None
+                bold = bold and c == 39
+            elif c in (1, 22):
+                bold = c == 1
             elif 30 <= c <= 37 or 90 <= c <= 97:
                 fg = c
             elif c in (38, 48):  # extended colour: skip its arguments
-                i += 2 if i + 1 < len(codes) and codes[i + 1] == 5 else 4
+                palette = i + 2 < len(codes) and codes[i + 1] == 5
                 if c == 38:
-                    fg = "extended"
+                    fg = "38;5;%d" % codes[i + 2] if palette else "extended"
+                i += 2 if palette else 4
             i += 1
-        return fg
+        return fg, bold
 
     def text(self, y):
         return "".join(ch for ch, _ in self.rows[y]).rstrip() if y < len(self.rows) else ""

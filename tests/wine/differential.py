@@ -51,6 +51,12 @@ STEP_LIMIT = 30.0    # the longest a step may take before it counts as failed
 GIVE_UP_STABLE = 60  # both settled, yet different, for this many polls: fail
 
 ANSI_TO_CONSOLE = [0, 4, 2, 6, 1, 5, 3, 7]  # ANSI colour number to console colour bits
+# The POSIX build's renderings of console colours that are no ANSI colour:
+# the greens from the 256-colour palette, bright white as the default
+# foreground in bold.
+PALETTE_TO_CONSOLE = {28: 2, 34: 10}
+BOLD_TO_CONSOLE = {7: 15}
+BOLD = 1 << 1  # the flag bit of SGR 1
 
 BLANK = (' ', 7, 0, 0)
 
@@ -85,7 +91,7 @@ def sgr_apply(state, params):
             state[1] = 0
         elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
             n = codes[i + 2]
-            colour = (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else 1000 + n
+            colour = (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else PALETTE_TO_CONSOLE.get(n, 1000 + n)
             state[0 if c == 38 else 1] = colour
             i += 2
         elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
@@ -110,7 +116,10 @@ def parse_capture(text, cols):
         row = []
         for m in SGR_OR_TEXT.finditer(line):
             if m.group(2) is not None:
-                row.append((m.group(2), state[0], state[1], state[2]))
+                fg, flags = state[0], state[2]
+                if flags & BOLD and fg in BOLD_TO_CONSOLE:
+                    fg, flags = BOLD_TO_CONSOLE[fg], flags & ~BOLD
+                row.append((m.group(2), fg, state[1], flags))
             elif m.group(1) is not None:
                 sgr_apply(state, m.group(1))
         row += [BLANK] * (cols - len(row))
