@@ -27,11 +27,18 @@ void calc_read_current(void)
             con_write(calc_invalid_message, CALC_LIGHT_GREY);
             continue;
         }
+        uint8_t scrolls_before = ConsoleState.scroll_count;
         con_write(entry, CALC_LIGHT_GREEN);
         SelectionState.wanted_ma = double(value);
         if (SelectionState.wanted_ma < -5000.0 || SelectionState.wanted_ma > 5000.0) {
+            // A field on the last row, or an echo that wraps onto it, makes
+            // the green echo scroll the screen: it stands that many rows
+            // higher than the field was, and the red one must cover it
+            // there.  Rows scrolled off the top are gone: row 0 is the best
+            // left then.
+            uint8_t scrolled = uint8_t(ConsoleState.scroll_count - scrolls_before);
             ConsoleState.cursor_col = field_col;
-            ConsoleState.cursor_row = field_row;
+            ConsoleState.cursor_row = scrolled <= field_row ? uint8_t(field_row - scrolled) : 0;
             con_set_cursor();
             con_write(entry, CALC_LIGHT_RED);
             con_write(calc_range_message, CALC_LIGHT_GREY);

@@ -87,7 +87,7 @@ class Emulator:
         self.x = self.y = 0
         self.wrap = False
         self.pen = PLAIN
-        self.fg = None
+        self.fg = None      # SGR parameters of the text's look; None for the default
         self.scrolled = 0
 
     def snapshot(self):
@@ -156,11 +156,19 @@ class Emulator:
             self.cells = [[(" ", None) for _ in range(COLS)] for _ in range(ROWS)]
         elif final == "m":
             self.pen = sgr(self.pen, params)
-            self.fg = self.pen[0]
+            self.fg = look(self.pen)
+
+
+def look(pen):
+    """The SGR parameters that give a pen's look, bold first, then the
+    colour; None for the default."""
+    fg, _, flags = pen
+    colour = None if fg is None else "38;5;%d" % fg[1] if isinstance(fg, tuple) else str(fg)
+    return ";".join(p for p in ("1" if flags & (1 << 1) else None, colour) if p) or None
 
 
 def sgr_length(fg):
-    return 3 if fg is None else len("\x1b[%dm" % fg)
+    return 3 if fg is None else len("\x1b[%sm" % fg)
 
 
 def cup_length(x, y):

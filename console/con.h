@@ -29,6 +29,8 @@ struct ConsoleRecord {
     uint8_t cursor_col;                     // cursor model
     uint8_t cursor_row;
     uint8_t fill_colour;                    // attribute of the cells that scrolling frees
+    uint8_t scroll_count;                   // scrolls so far, modulo 256: a remembered row has
+                                            // moved up by as many as this has grown since
 };
 
 extern ConsoleRecord ConsoleState;

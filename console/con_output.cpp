@@ -55,11 +55,12 @@ int con_set_cursor(void)
 }
 
 // Scrolls rows 1 to last_row up one row; the last row becomes blanks in
-// `colour`.  The cursor model is not touched.
+// `colour`.  The cursor model is not touched; the scroll is counted.
 int con_scroll(int colour)
 {
     if (ConsoleState.redirected)
         return 0;
+    ++ConsoleState.scroll_count;
     SMALL_RECT rows = {0, 1, SHORT(ConsoleState.last_col), SHORT(ConsoleState.last_row)};
     COORD top = {0, 0};
     CHAR_INFO fill;

@@ -103,21 +103,32 @@ void TermWriter::move_to(int x, int y)
 void TermWriter::set_colour(uint16_t attr)
 {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // console bits to ANSI colour number
+    // Foreground by console colour; bright white is also bold.
+    static const char *const fg_code[16] = {"30", "34", "38;5;28", "36", "31", "35", "33", "39",
+                                            "90", "94", "38;5;34", "96", "91", "95", "93", "39"};
+    constexpr int bold_colour = 15;
     int want_fg = attr & 0x0F, want_bg = (attr >> 4) & 0x0F;
     if (want_fg == fg && want_bg == bg)
         return;
     if (want_fg == 7 && want_bg == 0) {
         emit("\x1b[m");
     } else {
-        char buf[24];
+        char buf[32];
         int n = 0;
         buf[n++] = '\x1b';
         buf[n++] = '[';
-        if (want_fg != fg)
-            n += snprintf(buf + n, sizeof buf - size_t(n), "%d",
-                          want_fg == 7 ? 39 : (want_fg & 8 ? 90 : 30) + ansi[want_fg & 7]);
+        const char *sep = "";
+        // With the colour unknown, bold is unknown too, and set either way.
+        if (want_fg != fg && (fg < 0 || (want_fg == bold_colour) != (fg == bold_colour))) {
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s", want_fg == bold_colour ? "1" : "22");
+            sep = ";";
+        }
+        if (want_fg != fg && (fg < 0 || strcmp(fg_code[want_fg], fg_code[fg]) != 0)) {
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%s", sep, fg_code[want_fg]);
+            sep = ";";
+        }
         if (want_bg != bg)
-            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", want_fg != fg ? ";" : "",
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", sep,
                           want_bg == 0 ? 49 : (want_bg & 8 ? 100 : 40) + ansi[want_bg & 7]);
         buf[n++] = 'm';
         emit(buf, size_t(n));

@@ -7,7 +7,10 @@
 //   CR                 cursor to column 0 of the same row
 //   LF                 at the bottom row: scroll the terminal up one row
 //   CSI m              default colours (the console's normal colour 7)
-//   CSI 30-37 / 90-97 m, CSI 39 m    foreground colour, default foreground
+//   CSI 1 m, CSI 22 m  bold, not bold (bright white 15 is the default
+//                      foreground in bold)
+//   CSI 38;5;28 m, CSI 38;5;34 m     dark green 2, light green 10
+//   CSI 30-36 / 90-96 m, CSI 39 m    other foreground colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
 //   CSI H CSI 2 J      clear the screen, after a resize
@@ -16,8 +19,14 @@
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
 // background.  Light grey on black, the console's normal colour, is the
-// terminal's default pair, so a light or dark theme is kept.  Character
-// bytes are code page 437, sent in the locale's character set
+// terminal's default pair, so a light or dark theme is kept; the program's
+// other colours must then read on a white background as well as on black.
+// Light red does; bright white (white on white) and the terminal's greens
+// (on white, xterm's light green has a contrast of 1.4:1, its dark green
+// 2.2:1) do not: bright white is the default foreground in bold, and the
+// greens are two of the 256-colour palette that read on both (dark 4.5:1
+// on white and on black, light 2.9:1 on white and 7.1:1 on black).
+// Character bytes are code page 437, sent in the locale's character set
 // (TerminalCharset, cp437.h).
 #pragma once
 

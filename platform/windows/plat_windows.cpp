@@ -6,10 +6,15 @@
 //     -mconsole), arguments as typed (no wildcard expansion), standard
 //     output unbuffered so that the start-up probe's putchar reaches the
 //     screen before the layer reads the cell back;
+//   - keys from standard input when it is no console (a pipe, a file),
+//     read with the POSIX build's rules, so that the same keys give the
+//     same output;
+//   - Ctrl-C as a key for the whole run, not only while _getch waits;
 //   - a view for console buffers larger than the layer addresses
 //     (plat_max_cols x plat_max_rows).  Such a buffer, 9001 rows tall by
-//     default on many systems, is shown to the layer as a buffer of the size of its
-//     window (at most that size) whose row 0 is the window's top row at
+//     default on many systems, is shown to the layer as a buffer of the
+//     size of its window (at most that size) whose row 0 is the window's
+//     top row at
 //     start-up.  The five console functions that take or give positions
 //     translate between the view and the real buffer.  A scroll of the
 //     whole view moves the view down one row over a fresh row while the
@@ -96,17 +101,92 @@ void choose_view()
     view.handle = out;
 }
 
+// Standard input.  A console's is read with the run-time's _getch, with
+// the console's processed-input mode off for the whole run: _getch turns
+// it off only while it waits, and a Ctrl-C typed in between (typed ahead,
+// pasted, or pressed while a report is written) would end the program
+// instead of reaching the entry as the character 3.  The mode the console
+// had is given back at the end.
+//
+// Standard input when it is no console: each byte is a key; a line feed,
+// or a carriage return with or without a line feed after it, is Enter, and
+// so is the end of the input after a last line without one.  A lone byte
+// 224 is dropped, as on POSIX: it would pose as a key prefix.
+struct KeyInput {
+    HANDLE handle = nullptr;
+    bool is_console = false;
+    DWORD console_mode = 0; // the console's mode at start, given back at the end
+    char buf[1 << 12];      // bytes read from a pipe or file, not yet given
+    DWORD pos = 0, len = 0;
+    bool after_cr = false;  // the last byte was a carriage return
+    bool in_line = false;   // bytes came since the last line end
+};
+
+KeyInput input;
+
+void restore_input_mode()
+{
+    if (input.is_console)
+        SetConsoleMode(input.handle, input.console_mode);
+}
+
+// Ctrl-Break and closing the console still end the program (the handler
+// after this one does that); the console gets its mode back first.
+BOOL WINAPI on_console_event(DWORD)
+{
+    restore_input_mode();
+    return FALSE;
+}
+
+int stream_getch()
+{
+    for (;;) {
+        if (input.pos == input.len) {
+            DWORD n = 0;
+            // End of a file: 0 bytes; a pipe whose writer has gone: failure.
+            if (!ReadFile(input.handle, input.buf, sizeof input.buf, &n, nullptr) || n == 0) {
+                if (input.in_line) {
+                    input.in_line = false;
+                    return 13;
+                }
+                exit(plat_shutdown(0));
+            }
+            input.pos = 0;
+            input.len = n;
+        }
+        unsigned char byte = (unsigned char)input.buf[input.pos++];
+        bool after_cr = input.after_cr;
+        input.after_cr = byte == '\r';
+        if (byte == '\n' && after_cr)
+            continue; // the line feed of a CR LF pair
+        input.in_line = byte != '\n' && byte != '\r';
+        if (!input.in_line)
+            return 13;
+        if (byte == 224)
+            continue;
+        return byte;
+    }
+}
+
 } // namespace
 
 void plat_startup(void)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     choose_view();
+    input.handle = GetStdHandle(STD_INPUT_HANDLE);
+    // Only a console input handle has a console mode.
+    input.is_console = GetConsoleMode(input.handle, &input.console_mode) != 0;
+    if (input.is_console) {
+        SetConsoleCtrlHandler(on_console_event, TRUE);
+        SetConsoleMode(input.handle, input.console_mode & ~DWORD(ENABLE_PROCESSED_INPUT));
+    }
 }
 
 int plat_shutdown(int status)
 {
     fflush(stdout);
+    restore_input_mode();
     return status;
 }
 
@@ -117,11 +197,12 @@ int plat_putchar(int ch)
 
 // The run-time's _getch has no error return while there is a console; it
 // gives EOF only when it has none to read keys from (a program started
-// without a console, or, under Wine, with its keys piped in).  Those keys
-// have ended: the program ends as it does at the end of its keys on POSIX,
-// instead of asking for them forever.
+// without a console).  Those keys have ended: the program ends as it does
+// at the end of its keys on POSIX, instead of asking for them forever.
 int plat_getch(void)
 {
+    if (!input.is_console)
+        return stream_getch();
     int key = _getch();
     if (key == EOF)
         exit(plat_shutdown(0));

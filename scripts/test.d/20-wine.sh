@@ -2,8 +2,11 @@
 # The Windows build against the POSIX build: cross-builds vantreel.exe and
 # the test's console host (tests/wine/console_host.cpp) with mingw-w64 in
 # one CMake build, prepares a Wine prefix, and runs
-# tests/wine/differential.py, which types the same keys into both programs
-# in tmux and compares their screens.  Everything lives in build-wine/.
+# tests/wine/piped.py, which pipes the same keys into both programs and
+# compares their outputs, tests/wine/ctrl_c.py, which types Ctrl-C into
+# both at any time, and tests/wine/differential.py, which types the same
+# keys into both programs in tmux and compares their screens.
+# Everything lives in build-wine/.
 # Expects build/vantreel (scripts/test builds it first).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,8 +33,14 @@ out=build-wine
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-cmake -S . -B "$out/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+# VANTREEL_TESTS brings the console host (tests/wine) into the cross build.
+cmake -S . -B "$out/win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVANTREEL_TESTS=ON >/dev/null
 cmake --build "$out/win"
+host="$out/win/tests/wine/console_host.exe"
+if [ ! -f "$host" ]; then
+  echo "wine step: the cross build made no $host" >&2
+  exit 1
+fi
 
 export WINEPREFIX="$out/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -46,5 +55,8 @@ wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
+python3 tests/wine/piped.py --posix build/vantreel --exe "$out/win/vantreel.exe" --work "$out/piped"
+python3 tests/wine/ctrl_c.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
+  --host "$host" --work "$out/ctrl-c"
 python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
-  --host "$out/win/tests/wine/console_host.exe" --work "$out/work"
+  --host "$host" --work "$out/work"

@@ -87,6 +87,12 @@ class Pipes(unittest.TestCase):
             with self.subTest(keys=keys):
                 self.check(shell('"$0"', keys), expected)
                 self.check(self.run_to_file('"$0"', keys), expected)
+        # The end of the input ends the last line as a line feed would, also
+        # after a lone byte 224, which is dropped.
+        for keys in (b"350\n-35", b"12a\r\n0", b"7\xe0"):
+            with self.subTest(keys=keys):
+                _, with_line_feed, _ = shell('"$0"', keys + b"\n")
+                self.check(shell('"$0"', keys), with_line_feed)
 
 
 if __name__ == "__main__":

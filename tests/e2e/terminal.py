@@ -15,14 +15,18 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
-from screens import Pane
+from screens import PLAIN, Pane
 from texts import CLOSING, INVALID, PROMPT, on_screen
 
 BINARY = None
 WAIT = 10.0  # seconds to wait for the screen to show something; normally far less
 
-# The terminal's colour codes for the console's attributes.
-TITLE, SWITCH, GOOD, BAD, FIGURE = 97, 32, 92, 91, 97
+# The terminal's pens (foreground, background, attributes) for the
+# console's colours: bright white is the default foreground in bold, the
+# greens two of the 256-colour palette.
+BOLD = 1 << 1
+TITLE = FIGURE = (None, None, BOLD)
+SWITCH, GOOD, BAD = (("256", 28), None, 0), (("256", 34), None, 0), (91, None, 0)
 
 # The rows of the messages as they stand on the screen, without trailing
 # blanks.
@@ -104,10 +108,10 @@ class Terminal(unittest.TestCase):
         t = self.pane
         self.assertEqual(t.size(), (80, 25))
         title = s.find("VANTREEL: TO SELECT")
-        self.assertEqual(s.colours(title, 2, 8), {TITLE})
+        self.assertEqual(s.pens(title, 2, 8), {TITLE})
         switches = s.find("1R+   Disable")
-        self.assertEqual(s.colours(switches, 4, 3), {SWITCH})
-        self.assertEqual(s.colours(row, 0, FIELD), {None})
+        self.assertEqual(s.pens(switches, 4, 3), {SWITCH})
+        self.assertEqual(s.pens(row, 0, FIELD), {PLAIN})
         self.assertEqual(t.cursor(), (FIELD, row))
 
         # Typing and Backspace (the terminal's erase key).
@@ -146,8 +150,8 @@ class Terminal(unittest.TestCase):
         t.keys("Enter")
         s = self.wait_row(row + 1, INVALID_ROW)
         self.assertEqual(s.text(row), PROMPT_ROW + "  7X")
-        self.assertEqual(s.colours(row, FIELD, 2), {BAD})
-        self.assertEqual(s.colours(row + 1, 0, len(INVALID_ROW)), {None})
+        self.assertEqual(s.pens(row, FIELD, 2), {BAD})
+        self.assertEqual(s.pens(row + 1, 0, len(INVALID_ROW)), {PLAIN})
         next_field = len(INVALID_ROW) + 2
         self.assertEqual(t.cursor(), (next_field, row + 1))
 
@@ -156,13 +160,13 @@ class Terminal(unittest.TestCase):
         t.keys("Enter")
         s = self.wait_for("the report", lambda s: s.find("Network Config:  PARALLEL") is not None)
         self.assertEqual(s.text(row + 1), INVALID_ROW + "  350")
-        self.assertEqual(s.colours(row + 1, next_field, 3), {GOOD})
+        self.assertEqual(s.pens(row + 1, next_field, 3), {GOOD})
         wanted = s.find("Wanted Current:  350.000 mA  (Specified as integer.)")
         actual = s.find("Actual Current:  349.882 mA  (Rounded to nearest \u00b5A.)")
         self.assertIsNotNone(wanted)
         self.assertEqual(actual, wanted + 1)
-        self.assertEqual(s.colours(actual, 21, 10), {FIGURE})
-        self.assertEqual(s.colours(actual, 31, 10), {None})
+        self.assertEqual(s.pens(actual, 21, 10), {FIGURE})
+        self.assertEqual(s.pens(actual, 31, 10), {PLAIN})
 
         # 0 ends the program with status 0.
         self.wait_for("the next prompt", lambda s: any(s.text(y) == PROMPT_ROW for y in range(actual, 25)))
@@ -174,8 +178,8 @@ class Terminal(unittest.TestCase):
         self.assertEqual(s.text(end - 1), "")
         self.assertEqual(s.text(end - 2), CLOSING_ROW)
         self.assertEqual(s.text(end - 3), PROMPT_ROW + "  0")
-        self.assertEqual(s.colours(end - 3, FIELD, 1), {GOOD})
-        self.assertEqual(s.colours(end, 0, 8), {None})
+        self.assertEqual(s.pens(end - 3, FIELD, 1), {GOOD})
+        self.assertEqual(s.pens(end, 0, 8), {PLAIN})
 
         self.expect_terminal_restored()
 

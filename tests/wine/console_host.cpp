@@ -10,8 +10,9 @@
 // DUMP: the file for the rows, or "-" for none.  The exit status is the
 // program's.
 //
-// The dump: a first line "window LEFT TOP RIGHT BOTTOM cursor X Y size W H",
-// then one line per row: the row's characters as hexadecimal byte pairs, a
+// The dump: a first line "window LEFT TOP RIGHT BOTTOM cursor X Y size W H
+// input BEFORE AFTER" (the console's input mode before the program started
+// and after it ended), then one line per row: the row's characters as hexadecimal byte pairs, a
 // blank, and its attributes' low bytes as hexadecimal pairs.
 #include <windows.h>
 
@@ -58,6 +59,9 @@ int main(int argc, char **argv)
         if (quote)
             append(command, sizeof command, "\"");
     }
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode_before = 0, mode_after = 0;
+    GetConsoleMode(in, &mode_before);
     STARTUPINFOA start = {};
     start.cb = sizeof start;
     PROCESS_INFORMATION process = {};
@@ -68,6 +72,7 @@ int main(int argc, char **argv)
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 2;
     GetExitCodeProcess(process.hProcess, &status);
+    GetConsoleMode(in, &mode_after);
 
     if (strcmp(argv[4], "-") != 0) {
         FILE *dump = fopen(argv[4], "w");
@@ -77,9 +82,9 @@ int main(int argc, char **argv)
         }
         CONSOLE_SCREEN_BUFFER_INFO info;
         GetConsoleScreenBufferInfo(out, &info);
-        fprintf(dump, "window %d %d %d %d cursor %d %d size %d %d\n", info.srWindow.Left, info.srWindow.Top,
-                info.srWindow.Right, info.srWindow.Bottom, info.dwCursorPosition.X, info.dwCursorPosition.Y,
-                info.dwSize.X, info.dwSize.Y);
+        fprintf(dump, "window %d %d %d %d cursor %d %d size %d %d input %lu %lu\n", info.srWindow.Left,
+                info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom, info.dwCursorPosition.X,
+                info.dwCursorPosition.Y, info.dwSize.X, info.dwSize.Y, mode_before, mode_after);
         static char chars[32768];
         static WORD attributes[32768];
         DWORD width = DWORD(info.dwSize.X) < 32768 ? DWORD(info.dwSize.X) : 32768;

@@ -54,6 +54,13 @@ GIVE_UP_STABLE = 60  # both settled, yet different, for this many polls: fail
 
 ANSI_TO_CONSOLE = [0, 4, 2, 6, 1, 5, 3, 7]  # ANSI colour number to console colour bits
 
+# The POSIX build's renderings of console colours that are no ANSI colour:
+# the greens from the 256-colour palette, bright white as the default
+# foreground in bold.
+PALETTE_TO_CONSOLE = {28: 2, 34: 10}
+BOLD_TO_CONSOLE = {7: 15}
+BOLD = 1 << 1  # the flag bit of SGR 1
+
 BLANK = (' ', 7, 0, 0)
 
 
@@ -69,14 +76,17 @@ def console_colour(colour, default, normal, bright):
         return ANSI_TO_CONSOLE[colour - normal] if colour < bright else ANSI_TO_CONSOLE[colour - bright] + 8
     if colour[0] == '256':
         n = colour[1]
-        return (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else 1000 + n
+        return (ANSI_TO_CONSOLE[n % 8] + (8 if n >= 8 else 0)) if n < 16 else PALETTE_TO_CONSOLE.get(n, 1000 + n)
     return colour  # ('rgb', r, g, b)
 
 
 def console_cell(cell):
     """A screen cell as (char, fg, bg, flags) with console colours."""
     char, fg, bg, flags = cell
-    return (char, console_colour(fg, 7, 30, 90), console_colour(bg, 0, 40, 100), flags)
+    fg = console_colour(fg, 7, 30, 90)
+    if flags & BOLD and fg in BOLD_TO_CONSOLE:
+        fg, flags = BOLD_TO_CONSOLE[fg], flags & ~BOLD
+    return (char, fg, console_colour(bg, 0, 40, 100), flags)
 
 
 def console_row(chars_hex, attrs_hex, cols):
