@@ -11,23 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-for tool in wine wineboot wineserver x86_64-w64-mingw32-g++ tmux python3; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "${CI:-}" = true ]; then
-    echo "wine step: missing ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "wine step: skipped, missing ${missing[*]} (see scripts/packages.txt)"
-  exit 0
-fi
-
-if [ ! -x build/vantreel ]; then
-  echo "wine step: build/vantreel is missing (scripts/test builds it)" >&2
-  exit 1
-fi
+. scripts/step.sh
+needs wine wine wineboot wineserver x86_64-w64-mingw32-g++ tmux python3
+needs_posix_build wine
 
 out=build-wine
 mkdir -p "$out"

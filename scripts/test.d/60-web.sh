@@ -7,23 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-for tool in emcmake em++ chromium tmux python3; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "${CI:-}" = true ]; then
-    echo "web step: missing ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "web step: skipped, missing ${missing[*]} (see scripts/packages.txt)"
-  exit 0
-fi
-
-if [ ! -x build/vantreel ]; then
-  echo "web step: build/vantreel is missing (scripts/test builds it)" >&2
-  exit 1
-fi
+. scripts/step.sh
+needs web emcmake em++ chromium tmux python3
+needs_posix_build web
 
 emcmake cmake -S . -B build-web >/dev/null
 cmake --build build-web

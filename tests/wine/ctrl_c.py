@@ -21,9 +21,8 @@ import shlex
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'lib'))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import screens  # noqa: E402
+import differential  # noqa: E402
 
 POLL = 0.05
 LIMIT = 30.0          # seconds a step may take before it counts as failed
@@ -36,26 +35,15 @@ ENABLE_PROCESSED_INPUT = 1
 INVALID = 'Invalid entry!'
 
 
-class Pane(screens.Pane):
+class Pane(differential.Pane):
     """A program in a tmux pane whose own signal keys are off, so that
     Ctrl-C reaches it as a byte."""
 
     def __init__(self, work, name, command):
-        super().__init__(work, f'ctrl-c-{name}', COLS, ROWS)
-        self.status_file = os.path.join(work, f'{name}.status')
-        if os.path.exists(self.status_file):
-            os.unlink(self.status_file)
-        self.start('sh', '-c', f'stty -isig; {command}; echo $? > {shlex.quote(self.status_file)}; exec sleep 3600')
+        super().__init__(work, f'ctrl-c-{name}', f'stty -isig; {command}', COLS, ROWS, None)
 
     def text(self):
         return '\n'.join(self.lines())
-
-    def status(self):
-        try:
-            with open(self.status_file) as f:
-                return int(f.read().strip() or -1)
-        except (OSError, ValueError):
-            return None
 
     def wait(self, what, predicate):
         start = time.monotonic()
