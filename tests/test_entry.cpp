@@ -22,7 +22,7 @@ using texts::on_screen;
 using texts::out_of_range;
 using texts::prompt;
 
-const int field_col = int(on_screen(prompt).size()); // 60
+const int field_col = int(on_screen(prompt).size()); // 61: the prompt's last row
 
 // A row as vcon::row_text gives it: without trailing blanks.
 std::string trimmed(std::string text)

@@ -254,15 +254,15 @@ def wait_status(panes, what, limit=30.0):
 #    KEY_EVENT_RECORD: the translated character), which _getch returns as
 #    27.  Sent instead: 1B 1B, which Wine's console makes an Esc key event
 #    with Alt held and the character 1B; _getch returns 27.
-#  - Ctrl-C: Wine's console leaves the terminal's ISIG on, so the byte 03
-#    raises SIGINT, which ends the program; with ISIG off, Wine 8's console
-#    drops the byte (its input reader stops there).  Either way the program
-#    never reads it.  The Windows console, with processed input off as
-#    _getch sets it while it waits (Wine's _getch does so too), places
-#    Ctrl+C in the input buffer as the character 3 instead of handling it
-#    (SetConsoleMode, ENABLE_PROCESSED_INPUT), and the program expects
-#    _getch to return 3.  The line editor treats 3 exactly as 27, so Esc is
-#    sent instead (as above); the POSIX build gets the real Ctrl-C.
+#  - Ctrl-C: these panes leave the terminal's ISIG on, so the byte 03
+#    raises SIGINT in Wine's console, which ends the program.  The Windows
+#    console, with processed input off (the program turns it off for its
+#    run), places Ctrl+C in the input buffer as the character 3 instead of
+#    handling it (SetConsoleMode, ENABLE_PROCESSED_INPUT), and the program
+#    expects _getch to return 3.  The line editor treats 3 exactly as 27,
+#    so Esc is sent instead (as above); the POSIX build gets the real
+#    Ctrl-C.  tests/wine/ctrl_c.py types the real one into both, with ISIG
+#    off, where Wine 8 passes ESC followed by 03 as Ctrl-C.
 #  - F1: Wine's console gives the right key event (VK_F1, scan code 59, no
 #    character), but Wine's _getch returns nothing for it, where the
 #    documented _getch returns 0 and then the key code (59) for a function
