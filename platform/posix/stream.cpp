@@ -82,9 +82,6 @@ void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count))
     R.on_read = on_read;
 }
 
-// A read that fails for a reason other than the end of the input (a
-// directory as standard input, say) is reported; a terminal that hung up
-// (EIO) ends the keys quietly.
 int stream_wait_key()
 {
     for (;;) {
@@ -97,12 +94,10 @@ int stream_wait_key()
             Wait w = wait_fd(R.in_fd, POLLIN, -1);
             if (w == Wait::signalled)
                 continue;
-            ssize_t n = w == Wait::failed ? -1 : read(R.in_fd, R.input, sizeof R.input);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            long n = read_keys(R.in_fd, w, R.input, sizeof R.input);
+            if (n == 0)
                 continue;
-            if (n < 0 && errno != EIO)
-                report_failure("read the keys", errno);
-            if (n <= 0)
+            if (n < 0)
                 return input_ended();
             R.pos = 0;
             R.len = size_t(n);

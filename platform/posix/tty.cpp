@@ -138,8 +138,6 @@ bool tty_ask_cursor(int out_fd, int *col, int *row)
     return false;
 }
 
-// A terminal that hung up (EIO) ends the keys quietly; any other failure
-// to read is reported.
 int tty_wait_key()
 {
     for (;;) {
@@ -159,12 +157,10 @@ int tty_wait_key()
             T.decoder.timeout();
             continue;
         }
-        ssize_t n = w == Wait::failed ? -1 : read(T.fd, T.buf, sizeof T.buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        long n = read_keys(T.fd, w, T.buf, sizeof T.buf);
+        if (n == 0)
             continue;
-        if (n < 0 && errno != EIO)
-            report_failure("read the keys", errno);
-        if (n <= 0)
+        if (n < 0)
             return no_more_keys;
         T.pos = 0;
         T.len = size_t(n);

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/posix/backend.h"
 #include "platform/posix/signals.h"
 
 namespace plat {
@@ -22,6 +23,16 @@ Wait wait_fd(int fd, short events, int timeout_ms)
         return Wait::signalled;
     }
     return Wait::ready;
+}
+
+long read_keys(int fd, Wait waited, void *buf, size_t size)
+{
+    ssize_t n = waited == Wait::failed ? -1 : read(fd, buf, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return 0;
+    if (n < 0 && errno != EIO)
+        report_failure("read the keys", errno);
+    return n > 0 ? long(n) : -1;
 }
 
 long now_ms()

@@ -16,6 +16,12 @@ long now_ms();
 // noted here: the caller acts on it with check_signals.
 Wait wait_fd(int fd, short events, int timeout_ms);
 
+// Reads keys from `fd` once wait_fd gave `waited` (ready or failed): the
+// count read; 0 when there is nothing after all and the wait goes on; -1
+// at the end of the keys.  A failure to read is reported, except from a
+// terminal that hung up (EIO), which ends the keys quietly.
+long read_keys(int fd, Wait waited, void *buf, size_t size);
+
 enum class Written { all, signalled, failed };
 
 // Writes every byte.  An output that another program left non-blocking
