@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "console/con.h"
-#include "platform/posix/vcon.h"
+#include "platform/model/vcon.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 //
 // The console layer and the application call the Windows console functions
 // and the Windows C run-time functions by their own names.  On Windows these
-// are the real ones.  Elsewhere platform/posix provides the same names with
-// the same arguments, over a model of a console screen buffer that is shown
-// on a terminal, sent to a file or pipe, or held in memory for the tests.
+// are the real ones (platform/windows).  Elsewhere platform/model provides
+// the same names with the same arguments, over a model of a console screen
+// buffer, and a back end shows it: on a terminal or sends it to a file or
+// pipe (platform/posix), in a page (platform/web), or holds it in memory
+// for the tests (platform/model/vcon).
 //
 // Nothing outside platform/ tests for the operating system.
 #pragma once
@@ -39,7 +41,7 @@ int plat_getch(void);
 #    define ReadConsoleOutputCharacterA plat_read_characters
 #  endif
 #else
-#  include "platform/posix/wincon.h"
+#  include "platform/model/wincon.h"
 #endif
 
 // The largest screen buffer the console layer addresses: its cursor model

@@ -8,7 +8,7 @@
 
 #include "app/calc.h"
 #include "console/con.h"
-#include "platform/posix/vcon.h"
+#include "platform/model/vcon.h"
 #include "tests/support.h"
 #include "tests/texts.h"
 

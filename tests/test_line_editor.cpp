@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/con.h"
-#include "platform/posix/vcon.h"
+#include "platform/model/vcon.h"
 #include "tests/support.h"
 
 namespace {

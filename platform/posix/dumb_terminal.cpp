@@ -15,7 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/cp437.h"
+#include "platform/posix/charset.h"
 #include "platform/posix/stream.h"
 #include "platform/posix/tty.h"
 

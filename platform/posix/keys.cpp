@@ -1,5 +1,7 @@
 #include "platform/posix/keys.h"
 
+#include "platform/stream_keys.h"
+
 namespace plat {
 
 namespace {
@@ -121,7 +123,7 @@ void KeyDecoder::feed(uint8_t byte)
             push(8);
         else if (byte == '\n')
             push(13); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
-        else if (byte != kx) // a lone 224 would pose as a prefix and swallow the next key
+        else if (!is_key_prefix_byte(byte)) // alone it would swallow the next key
             push(byte);
         return;
 

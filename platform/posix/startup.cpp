@@ -8,14 +8,17 @@
 //   standard input    a terminal, TERM not dumb: raw mode and its key
 //                     sequences (tty.h); anything else, a terminal in its
 //                     own line mode too: a byte a key (stream.h)
+#include "platform/posix/startup.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 #include "platform/posix/dumb_terminal.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/stream.h"
@@ -38,13 +41,6 @@ DWORD file_type_of(int fd)
     if (S_ISCHR(st.st_mode))
         return FILE_TYPE_CHAR;
     return FILE_TYPE_UNKNOWN;
-}
-
-// The keys have ended: the program ends with status 0, its output
-// complete.
-void end_program()
-{
-    exit(plat_shutdown(0));
 }
 
 // What a signal does to the terminal, drawn on or read from.
@@ -80,6 +76,22 @@ void fill_closed_descriptors()
 }
 
 } // namespace
+
+void plat::report_failure(const char *what, int error)
+{
+    if (PlatformState.failed)
+        return;
+    PlatformState.failed = true;
+    const char *why = error != 0 ? strerror(error) : "nothing written";
+    const char *parts[] = {"vantreel: cannot ", what, ": ", why, "\n"};
+    for (const char *part : parts)
+        (void)!write(STDERR_FILENO, part, strlen(part));
+}
+
+void plat::end_program()
+{
+    exit(plat_shutdown(0));
+}
 
 void plat_startup(void)
 {

@@ -8,8 +8,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
+#include "platform/stream_keys.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/startup.h"
 #include "platform/posix/wait.h"
 
 namespace plat {
@@ -23,8 +25,7 @@ struct StreamRecord {
     bool dead = false;   // output failed: the rest is dropped
     char input[1 << 12]; // keys read and not yet given
     size_t pos = 0, len = 0;
-    bool after_cr = false; // the last key byte was a carriage return
-    bool mid_line = false; // key bytes came since the last line end
+    StreamKeys keys;       // the rule's memory between bytes
     bool ended = false;    // the input has ended; a terminal's end (Ctrl-D) would not last
     int in_fd = -1;
     void (*on_read)(const char *bytes, size_t count) = nullptr;
@@ -32,15 +33,12 @@ struct StreamRecord {
 
 StreamRecord R;
 
-// The end of the input.  A last line that the input ends without a line
-// end is an entry like any other: one Enter ends it first.
+// The end of the input, after the Enter of a last line without one.
 int input_ended()
 {
     R.ended = true;
-    if (!R.mid_line)
-        return no_more_keys;
-    R.mid_line = false;
-    return 13;
+    int key = stream_keys_ended(R.keys);
+    return key == no_stream_key ? no_more_keys : key;
 }
 
 } // namespace
@@ -73,7 +71,7 @@ void stream_flush()
     R.dead = true;
     if (errno != EPIPE)
         report_failure("write the output", errno);
-    PlatformState.ops.end_of_input();
+    end_program();
 }
 
 void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count))
@@ -104,17 +102,9 @@ int stream_wait_key()
             if (R.on_read)
                 R.on_read(R.input, R.len);
         }
-        uint8_t byte = uint8_t(R.input[R.pos++]);
-        bool after_cr = R.after_cr;
-        R.after_cr = byte == '\r';
-        R.mid_line = byte != '\n' && byte != '\r';
-        if (byte == '\n' && after_cr)
-            continue; // the line feed of a CR LF pair
-        if (byte == '\n' || byte == '\r')
-            return 13;
-        if (byte == 224)
-            continue; // alone it would pose as a key prefix and take the next key with it
-        return byte;
+        int key = stream_key(R.keys, uint8_t(R.input[R.pos++]));
+        if (key != no_stream_key)
+            return key;
     }
 }
 

@@ -11,11 +11,9 @@ namespace plat {
 void stream_write(const char *bytes, size_t count);
 void stream_flush();
 
-// Keys from `fd`: each byte is a key; a line feed, or a carriage return
-// with or without a line feed after it, is Enter.  At the end of the input
-// a last line without a line end gets one Enter, then no_more_keys comes,
-// and keeps coming: the end of a terminal's input (Ctrl-D) is not read
-// past.  `on_read`, when given, hears of every piece of input read.
+// Keys from `fd`, by the rule of platform/stream_keys.h.  At the end of
+// the input no_more_keys comes, and keeps coming: the end of a terminal's
+// input (Ctrl-D) is not read past.  `on_read`, when given, hears of every piece of input read.
 void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count) = nullptr);
 int stream_wait_key();
 

@@ -4,9 +4,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "platform/posix/backend.h"
-#include "platform/posix/cp437.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/startup.h"
 
 namespace plat {
 
@@ -16,15 +15,48 @@ constexpr size_t batch_size = 1 << 16;
 // Ending by a signal, the last writes give a slow terminal this long to
 // take them, and a terminal that takes nothing no longer.
 constexpr int ending_write_limit_ms = 500;
+constexpr int default_fg = 7, default_bg = 0;
 
 } // namespace
 
-void TermWriter::open(int out_fd)
+bool TermWriter::ask_cursor(int fd)
 {
-    fd = out_fd;
-    alive = true;
-    charset.open();
+    static const char question[] = "\x1b[6n";
+    ssize_t n;
+    while ((n = write(fd, question, sizeof question - 1)) < 0 && errno == EINTR)
+        continue;
+    return n == ssize_t(sizeof question - 1);
+}
+
+void TermWriter::open(int fd, int model_cols)
+{
+    fd_ = fd;
+    model_cols_ = model_cols;
+    alive_ = true;
+    charset_.open();
     batch_.reserve(batch_size);
+}
+
+void TermWriter::set_size(int cols, int rows)
+{
+    term_cols_ = cols;
+    term_rows_ = rows;
+}
+
+void TermWriter::place(int row_offset, int col_offset)
+{
+    row_offset_ = row_offset;
+    col_offset_ = col_offset;
+}
+
+int TermWriter::end_col() const
+{
+    return model_cols_ < col_offset_ + term_cols_ ? model_cols_ : col_offset_ + term_cols_;
+}
+
+bool TermWriter::colour_is(uint16_t attr) const
+{
+    return (attr & 0x0F) == fg_ && ((attr >> 4) & 0x0F) == bg_;
 }
 
 void TermWriter::emit(const char *s, size_t n)
@@ -43,13 +75,13 @@ void TermWriter::emitf(const char *format, int a, int b)
 
 void TermWriter::send()
 {
-    if (alive && !batch_.empty()) {
-        Written done = write_fully(fd, batch_.data(), batch_.size(), ending ? ending_write_limit_ms : -1);
+    if (alive_ && !batch_.empty()) {
+        Written done = write_fully(fd_, batch_.data(), batch_.size(), ending_ ? ending_write_limit_ms : -1);
         if (done != Written::all) {
             int error = errno;
-            alive = false;
+            alive_ = false;
             batch_.clear();
-            if (!ending)
+            if (!ending_)
                 give_up(done, error);
         }
     }
@@ -66,38 +98,40 @@ void TermWriter::give_up(Written why, int error)
         check_signals();
     else if (error != EIO)
         report_failure("write the output", error);
-    PlatformState.ops.end_of_input();
+    end_program();
 }
 
-void TermWriter::recover()
+void TermWriter::begin_ending()
 {
-    if (alive)
+    ending_ = true;
+    if (alive_)
         return;
     batch_.clear();
-    alive = true;
+    alive_ = true;
     emit("\x18");
     forget_state();
 }
 
 void TermWriter::move_to(int x, int y)
 {
-    if (y == cur_y && x == cur_x)
+    if (y == cur_y_ && x == cur_x_)
         return;
-    if (cur_y >= 0 && cur_x < 0 && x == col_offset && (y == cur_y || (y == cur_y + 1 && y + row_offset < term_rows))) {
+    if (cur_y_ >= 0 && cur_x_ < 0 && x == col_offset_ &&
+        (y == cur_y_ || (y == cur_y_ + 1 && y + row_offset_ < term_rows_))) {
         // Column unknown (a row just filled, waiting to wrap), row known.
-        emit(y == cur_y ? "\r" : "\r\n");
-    } else if (y == cur_y && cur_x >= 0) {
-        if (x == col_offset)
+        emit(y == cur_y_ ? "\r" : "\r\n");
+    } else if (y == cur_y_ && cur_x_ >= 0) {
+        if (x == col_offset_)
             emit("\r");
-        else if (x > cur_x)
-            x - cur_x == 1 ? emit("\x1b[C") : emitf("\x1b[%dC", x - cur_x);
+        else if (x > cur_x_)
+            x - cur_x_ == 1 ? emit("\x1b[C") : emitf("\x1b[%dC", x - cur_x_);
         else
-            cur_x - x == 1 ? emit("\x1b[D") : emitf("\x1b[%dD", cur_x - x);
+            cur_x_ - x == 1 ? emit("\x1b[D") : emitf("\x1b[%dD", cur_x_ - x);
     } else {
-        emitf("\x1b[%d;%dH", y + row_offset + 1, x - col_offset + 1);
+        emitf("\x1b[%d;%dH", y + row_offset_ + 1, x - col_offset_ + 1);
     }
-    cur_x = x;
-    cur_y = y;
+    cur_x_ = x;
+    cur_y_ = y;
 }
 
 void TermWriter::set_colour(uint16_t attr)
@@ -108,9 +142,9 @@ void TermWriter::set_colour(uint16_t attr)
                                             "90", "94", "38;5;34", "96", "91", "95", "93", "39"};
     constexpr int bold_colour = 15;
     int want_fg = attr & 0x0F, want_bg = (attr >> 4) & 0x0F;
-    if (want_fg == fg && want_bg == bg)
+    if (want_fg == fg_ && want_bg == bg_)
         return;
-    if (want_fg == 7 && want_bg == 0) {
+    if (want_fg == default_fg && want_bg == default_bg) {
         emit("\x1b[m");
     } else {
         char buf[32];
@@ -119,28 +153,56 @@ void TermWriter::set_colour(uint16_t attr)
         buf[n++] = '[';
         const char *sep = "";
         // With the colour unknown, bold is unknown too, and set either way.
-        if (want_fg != fg && (fg < 0 || (want_fg == bold_colour) != (fg == bold_colour))) {
+        if (want_fg != fg_ && (fg_ < 0 || (want_fg == bold_colour) != (fg_ == bold_colour))) {
             n += snprintf(buf + n, sizeof buf - size_t(n), "%s", want_fg == bold_colour ? "1" : "22");
             sep = ";";
         }
-        if (want_fg != fg && (fg < 0 || strcmp(fg_code[want_fg], fg_code[fg]) != 0)) {
+        if (want_fg != fg_ && (fg_ < 0 || strcmp(fg_code[want_fg], fg_code[fg_]) != 0)) {
             n += snprintf(buf + n, sizeof buf - size_t(n), "%s%s", sep, fg_code[want_fg]);
             sep = ";";
         }
-        if (want_bg != bg)
+        if (want_bg != bg_)
             n += snprintf(buf + n, sizeof buf - size_t(n), "%s%d", sep,
                           want_bg == 0 ? 49 : (want_bg & 8 ? 100 : 40) + ansi[want_bg & 7]);
         buf[n++] = 'm';
         emit(buf, size_t(n));
     }
-    fg = want_fg;
-    bg = want_bg;
+    fg_ = want_fg;
+    bg_ = want_bg;
 }
 
-void TermWriter::put_glyph(uint8_t ch)
+void TermWriter::put(uint8_t ch)
 {
-    const TerminalCharset::Glyph &g = charset.glyph(ch);
+    const TerminalCharset::Glyph &g = charset_.glyph(ch);
     emit(g.bytes, g.length);
+    cur_x_ = cur_x_ >= 0 && cur_x_ + 1 < end_col() ? cur_x_ + 1 : -1;
+}
+
+void TermWriter::scroll_up(int bottom)
+{
+    set_colour(default_fg);
+    if (cur_y_ != bottom)
+        emitf("\x1b[%d;%dH", bottom + row_offset_ + 1, 1);
+    emit("\r\n");
+    cur_y_ = bottom;
+    cur_x_ = col_offset_;
+}
+
+void TermWriter::clear()
+{
+    emit("\x1b[m\x1b[H\x1b[2J");
+    fg_ = default_fg;
+    bg_ = default_bg;
+    cur_x_ = cur_y_ = -1;
+}
+
+void TermWriter::leave(bool mid_row)
+{
+    if (fg_ != default_fg || bg_ != default_bg)
+        emit("\x1b[m");
+    if (mid_row)
+        emit("\r\n");
+    emit("\x1b[?25h");
 }
 
 } // namespace plat

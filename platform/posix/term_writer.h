@@ -1,11 +1,15 @@
-// The bytes sent to a terminal: cursor moves, colours and characters,
-// batched, with what the terminal's cursor and colours are known to be.
+// The bytes sent to a terminal, and everything known of the terminal they
+// go to: its size, where the screen model stands on it, its cursor and its
+// colours.  The writer alone changes these, by the operations below, each
+// named for what it sends.
 //
-// Escape sequences sent (ESC is 0x1B, CSI is ESC [):
+// Every escape sequence the program sends to a terminal (ESC is 0x1B, CSI
+// is ESC [), all from term_writer.cpp:
+//   CSI 6 n            where is the cursor? (at start-up, ask_cursor)
 //   CSI row ; col H    cursor position
 //   CSI n C, CSI n D   cursor forward, backward on the same row
 //   CR                 cursor to column 0 of the same row
-//   LF                 at the bottom row: scroll the terminal up one row
+//   CR LF              at the bottom row: scroll the terminal up one row
 //   CSI m              default colours (the console's normal colour 7)
 //   CSI 1 m, CSI 22 m  bold, not bold (bright white 15 is the default
 //                      foreground in bold)
@@ -27,7 +31,7 @@
 // greens are two of the 256-colour palette that read on both (dark 4.5:1
 // on white and on black, light 2.9:1 on white and 7.1:1 on black).
 // Character bytes are code page 437, sent in the locale's character set
-// (TerminalCharset, cp437.h).
+// (TerminalCharset, charset.h).
 #pragma once
 
 #include <stddef.h>
@@ -36,44 +40,82 @@
 
 #include <string>
 
-#include "platform/posix/cp437.h"
+#include "platform/posix/charset.h"
 #include "platform/posix/wait.h"
 
 namespace plat {
 
-struct TermWriter {
-    // Where the model stands on the terminal.
-    int term_cols = 0, term_rows = 0; // the terminal's size
-    int row_offset = 0;               // terminal row of model row 0; negative when the terminal is shorter
-    int col_offset = 0;               // model column at terminal column 0; positive when it is narrower
-    // What the terminal is known to be in, in model coordinates.
-    int cur_x = -1, cur_y = -1;       // cursor; -1: unknown
-    int fg = -1, bg = -1;             // SGR colours; -1 unknown, 7 and 0 default
-    TerminalCharset charset;
-    int fd = -1;
-    bool alive = false;               // writes still reach the terminal
-    bool ending = false;              // the program is ending by a signal: writes wait only briefly
+class TermWriter {
+public:
+    // Asks the terminal on `fd` where its cursor is (CSI 6 n), at once,
+    // before anything is drawn; false when it could not be asked.
+    static bool ask_cursor(int fd);
 
-    void open(int out_fd);
+    // Writes go to `fd`, for a screen model `model_cols` wide.
+    void open(int fd, int model_cols);
+    int fd() const { return fd_; }
+
+    // The terminal's size, and where the model stands on it: the terminal
+    // row of model row 0 (negative when the terminal is shorter) and the
+    // model column at terminal column 0 (positive when it is narrower).
+    void set_size(int cols, int rows);
+    void place(int row_offset, int col_offset);
+    int term_cols() const { return term_cols_; }
+    int term_rows() const { return term_rows_; }
+    int row_offset() const { return row_offset_; }
+    int col_offset() const { return col_offset_; }
+    // The model columns shown: up to the model's or the terminal's edge.
+    int end_col() const;
+
+    // The terminal's cursor, in model coordinates; -1 where unknown.
+    int cursor_x() const { return cur_x_; }
+    int cursor_y() const { return cur_y_; }
+    // The text colour in use is that of `attr`.
+    bool colour_is(uint16_t attr) const;
+
     void move_to(int x, int y);
     void set_colour(uint16_t attr);
-    void put_glyph(uint8_t ch);
-    void emit(const char *s, size_t n);
-    void emit(const char *s) { emit(s, strlen(s)); }
-    void emitf(const char *format, int a, int b = 0);
+    // A character at the cursor, which moves on; in the last column shown
+    // a VT terminal waits to wrap, and the column is unknown until a
+    // carriage return or an absolute move.
+    void put(uint8_t ch);
+    // The terminal scrolls up one row at its bottom row, which shows model
+    // row `bottom`; the new row is blank in the default colours.
+    void scroll_up(int bottom);
+    // The screen cleared, in the default colours, the cursor unknown.
+    void clear();
+    // The end: default colours, the cursor at the start of a row of its
+    // own (a line end when `mid_row`), and visible.
+    void leave(bool mid_row);
+
     // Writes the batch.  When the terminal takes no more, or a terminating
     // signal cuts the write short, nothing more is written, and the program
     // ends (by the signal), unless it is ending already.
     void send();
-    // After a write was cut short: the batch dropped, and CAN to end an
-    // escape sequence that was left half sent.
-    void recover();
-    void forget_state() { cur_x = cur_y = fg = bg = -1; }
+    // Ending by a signal: a write that a signal cut short is put right
+    // (the batch dropped, CAN to end an escape sequence left half sent),
+    // and the last writes wait only briefly.
+    void begin_ending();
+    // The shell may have written anything meanwhile: cursor and colours
+    // are unknown.
+    void forget_state() { cur_x_ = cur_y_ = fg_ = bg_ = -1; }
 
 private:
+    void emit(const char *s, size_t n);
+    void emit(const char *s) { emit(s, strlen(s)); }
+    void emitf(const char *format, int a, int b = 0);
     void give_up(Written why, int error);
 
-    std::string batch_; // bytes not yet written
+    int fd_ = -1;
+    int model_cols_ = 0;
+    int term_cols_ = 0, term_rows_ = 0;
+    int row_offset_ = 0, col_offset_ = 0;
+    int cur_x_ = -1, cur_y_ = -1; // cursor in model coordinates; -1: unknown
+    int fg_ = -1, bg_ = -1;       // SGR colours; -1 unknown, 7 and 0 default
+    bool alive_ = false;          // writes still reach the terminal
+    bool ending_ = false;         // the program is ending by a signal: writes wait only briefly
+    TerminalCharset charset_;
+    std::string batch_;           // bytes not yet written
 };
 
 } // namespace plat

@@ -3,10 +3,12 @@
 //
 // The model is drawn by difference: a copy of what the terminal shows is
 // kept, and only the cells that differ are sent, in one write when the
-// program is about to wait for a key and when it ends.  A scroll of the
-// whole model is a real scroll of the terminal, so that the rows leaving
-// the top go into the terminal's scrollback.  The alternate screen is never
-// used: the output stays on the terminal after the program ends.
+// program is about to wait for a key and when it ends.  The scrolls of the
+// whole model since the last drawing, recorded by the model with the rows
+// they took off its top, are real scrolls of the terminal, so that those
+// rows go into the terminal's scrollback: each is drawn as the model stood
+// just before it, then scrolled.  The alternate screen is never used: the
+// output stays on the terminal after the program ends.
 //
 // The model keeps the size the terminal had at the start.  After a resize
 // (SIGWINCH, and a look at the size before every drawing) the screen is
@@ -28,7 +30,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 #include "platform/posix/term_writer.h"
 
 namespace plat {
@@ -46,7 +48,7 @@ constexpr int default_cols = 80, default_rows = 25;
 // in use, costs fewer bytes written again than a cursor move.
 constexpr int max_rewrite = 3;
 
-class Terminal final : public ScrollListener {
+class Terminal final {
 public:
     bool open(int fd, int col, int row);
     void flush();
@@ -54,25 +56,25 @@ public:
     void close_after_signal();
     void stop();
     void go_on();
-    void before_scroll_up() override;
 
 private:
     void draw();
+    void render_row(int y, const Cell *row);
     void render();
+    void draw_scrolls();
     bool size_changed();
     bool place_view();
-    void prepare();
     void repaint();
-    bool skip_by_rewriting(int x, int y);
-    void forget_probe_cells();
+    bool skip_by_rewriting(const Cell *row, int x, int y);
+    void forget_probe_cells(int y, Cell *row);
     Cell shown(const Cell &c) const { return colour_ ? c : Cell{c.ch, c.known, 7}; }
 
-    TermWriter out_;           // the bytes, and the terminal's cursor, colours and size
+    TermWriter out_;           // the bytes, and all that is known of the terminal
     bool open_ = false;
     bool colour_ = true;
     bool stale_ = false;       // the terminal no longer shows what front_ says: draw it all again
     bool probe_cell_ = true;   // the start-up probe's cells are still to be forgotten
-    int probe_x_ = 0, probe_y_ = 0; // where the cursor stood at the start
+    int probe_x_ = 0, probe_y_ = 0; // where the cursor stood at the start; the row moves up with each scroll
     std::vector<Cell> front_;  // what the terminal shows, as far as we know
 };
 
@@ -87,7 +89,6 @@ bool Terminal::open(int fd, int col, int row)
 {
     if (!isatty(fd))
         return false;
-    out_.open(fd);
     open_ = true;
     struct winsize ws = {};
     int cols = default_cols, rows = default_rows;
@@ -103,36 +104,34 @@ bool Terminal::open(int fd, int col, int row)
     // terminal; a wider one keeps the model at its left.
     Screen &s = model();
     s.reset(cols, rows, unknown_cell);
-    out_.term_cols = cols;
-    out_.term_rows = rows;
-    out_.row_offset = rows - s.rows();
+    out_.open(fd, s.cols());
+    out_.set_size(cols, rows);
+    out_.place(rows - s.rows(), 0);
     // Where the cursor stands, as the terminal said; when it did not, or
     // the cursor is outside the model: after the command line that started
     // the program it is at the start of a row, and the bottom row is a safe
     // guess for the one cell the start-up probe touches.
-    if (!s.set_cursor(col, row - out_.row_offset))
+    if (!s.set_cursor(col, row - out_.row_offset()))
         s.set_cursor(0, s.rows() - 1);
     probe_x_ = s.cursor_x();
     probe_y_ = s.cursor_y();
     front_.assign(size_t(s.cols()) * size_t(s.rows()), unknown_cell);
-    s.set_listener(this);
     return true;
 }
 
-bool Terminal::skip_by_rewriting(int x, int y)
+bool Terminal::skip_by_rewriting(const Cell *row, int x, int y)
 {
-    if (y != out_.cur_y || out_.cur_x < 0 || x <= out_.cur_x || x - out_.cur_x > max_rewrite)
+    const int from = out_.cursor_x();
+    if (y != out_.cursor_y() || from < 0 || x <= from || x - from > max_rewrite)
         return false;
-    const Screen &s = model();
-    for (int i = out_.cur_x; i < x; ++i) {
-        Cell c = shown(*s.at(i, y));
-        if (!c.known || c != front_[size_t(y) * size_t(s.cols()) + size_t(i)] || c.ch < 0x20 || c.ch >= 0x7F ||
-            (c.attr & 0x0F) != out_.fg || ((c.attr >> 4) & 0x0F) != out_.bg)
+    for (int i = from; i < x; ++i) {
+        Cell c = shown(row[i]);
+        if (!c.known || c != front_[size_t(y) * size_t(model().cols()) + size_t(i)] || c.ch < 0x20 ||
+            c.ch >= 0x7F || !out_.colour_is(c.attr))
             return false;
     }
-    for (int i = out_.cur_x; i < x; ++i)
-        out_.put_glyph(s.at(i, y)->ch);
-    out_.cur_x = x;
+    for (int i = from; i < x; ++i)
+        out_.put(row[i].ch);
     return true;
 }
 
@@ -141,63 +140,75 @@ bool Terminal::skip_by_rewriting(int x, int y)
 // guessed, the real one may be elsewhere): they stay as the terminal has
 // them.  On a terminal one column wide the X wraps before the backspace,
 // which cannot go back a row: the X stays, and the blank lands below.
-void Terminal::forget_probe_cells()
+// They are forgotten in the first drawing, in every row of it that is the
+// probe's row (or the one below it), `row` standing on row `y`.
+void Terminal::forget_probe_cells(int y, Cell *row)
 {
-    probe_cell_ = false;
-    Screen &s = model();
-    for (Cell *c : {s.at(probe_x_, probe_y_), s.cols() == 1 ? s.at(0, probe_y_ + 1) : nullptr})
-        if (c && (*c == blank_cell || (c->known && c->ch == probe_mark)))
-            *c = unknown_cell;
+    Cell *c = y == probe_y_ ? row + probe_x_ : y == probe_y_ + 1 && model().cols() == 1 ? row : nullptr;
+    if (c && (*c == blank_cell || (c->known && c->ch == probe_mark)))
+        *c = unknown_cell;
 }
 
-// Sends every cell in which the model differs from the terminal.
+// Sends every cell of row y, as `row` has it, that differs from the
+// terminal.
+void Terminal::render_row(int y, const Cell *row)
+{
+    if (y + out_.row_offset() < 0 || y + out_.row_offset() >= out_.term_rows())
+        return; // not on a terminal smaller than the model
+    Cell *front = &front_[size_t(y) * size_t(model().cols())];
+    const int end_col = out_.end_col();
+    for (int x = out_.col_offset(); x < end_col; ++x) {
+        Cell want = shown(row[x]);
+        if (want == front[x] || !want.known)
+            continue;
+        if (!skip_by_rewriting(row, x, y))
+            out_.move_to(x, y);
+        out_.set_colour(want.attr);
+        out_.put(want.ch);
+        front[x] = want;
+    }
+}
+
+// Every cell in which the model differs from the terminal.
 void Terminal::render()
 {
-    if (probe_cell_)
-        forget_probe_cells();
-    const Screen &s = model();
-    const int end_col = std::min(s.cols(), out_.col_offset + out_.term_cols);
+    Screen &s = model();
     for (int y = 0; y < s.rows(); ++y) {
-        if (y + out_.row_offset < 0 || y + out_.row_offset >= out_.term_rows)
-            continue; // not on a terminal smaller than the model
-        Cell *front = &front_[size_t(y) * size_t(s.cols())];
-        for (int x = out_.col_offset; x < end_col; ++x) {
-            Cell want = shown(*s.at(x, y));
-            if (want == front[x] || !want.known)
-                continue;
-            if (!skip_by_rewriting(x, y))
-                out_.move_to(x, y);
-            out_.set_colour(want.attr);
-            out_.put_glyph(want.ch);
-            front[x] = want;
-            // In the last column a VT terminal waits to wrap: the column is
-            // unknown until a carriage return or an absolute move.
-            out_.cur_x = x + 1 < end_col ? x + 1 : -1;
-        }
+        if (probe_cell_)
+            forget_probe_cells(y, s.at(0, y));
+        render_row(y, s.at(0, y));
     }
+    probe_cell_ = false;
 }
 
-// The model is about to move up one row: what it shows now is drawn, then
-// the terminal scrolls too, at its bottom row, with the default colours so
-// that the new row is blank like the model's.
-void Terminal::before_scroll_up()
+// The scrolls recorded since the last drawing, one by one: what changed
+// before each is drawn as the model stood then, and the terminal scrolls
+// too, at its bottom row, with the default colours so that the new row is
+// blank like the model's.  A terminal whose last row is not the model's
+// cannot scroll with it, nor can a record that lost its oldest rows be
+// drawn: then all is drawn again.
+void Terminal::draw_scrolls()
 {
-    const Screen &s = model();
-    int bottom = s.rows() - 1;
-    if (stale_ || bottom + out_.row_offset != out_.term_rows - 1) {
-        stale_ = true; // the model's last row is not the terminal's: all is drawn at the next flush
-        return;
+    Screen &s = model();
+    const int bottom = s.rows() - 1;
+    const size_t width = size_t(s.cols());
+    if (s.scrolls() > 0 && !s.recorded_row(0).cells)
+        stale_ = true;
+    for (int k = 0, i = 0; k < s.scrolls() && !stale_; ++k) {
+        if (bottom + out_.row_offset() != out_.term_rows() - 1) {
+            stale_ = true;
+            break;
+        }
+        for (Screen::RecordedRow r; i < s.recorded_rows() && (r = s.recorded_row(i)).scroll == k; ++i) {
+            if (probe_cell_)
+                forget_probe_cells(r.y, r.cells);
+            render_row(r.y, r.cells);
+        }
+        out_.scroll_up(bottom);
+        std::move(front_.begin() + long(width), front_.end(), front_.begin());
+        std::fill(front_.end() - long(width), front_.end(), blank_cell);
+        --probe_y_;
     }
-    render();
-    out_.set_colour(7);
-    if (out_.cur_y != bottom)
-        out_.emitf("\x1b[%d;%dH", bottom + out_.row_offset + 1, 1);
-    out_.emit("\r\n");
-    out_.cur_y = bottom;
-    out_.cur_x = out_.col_offset;
-    size_t width = size_t(s.cols());
-    std::move(front_.begin() + long(width), front_.end(), front_.begin());
-    std::fill(front_.end() - long(width), front_.end(), blank_cell);
 }
 
 // The terminal's size now; true when it is not the size last seen, which
@@ -205,14 +216,12 @@ void Terminal::before_scroll_up()
 bool Terminal::size_changed()
 {
     struct winsize ws = {};
-    if (ioctl(out_.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+    if (ioctl(out_.fd(), TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         return false;
-    if (ws.ws_col == out_.term_cols && ws.ws_row == out_.term_rows)
+    if (ws.ws_col == out_.term_cols() && ws.ws_row == out_.term_rows())
         return false;
-    out_.term_cols = ws.ws_col;
-    out_.term_rows = ws.ws_row;
-    out_.row_offset = out_.term_rows - model().rows();
-    out_.col_offset = 0;
+    out_.set_size(ws.ws_col, ws.ws_row);
+    out_.place(out_.term_rows() - model().rows(), 0);
     return true;
 }
 
@@ -223,8 +232,8 @@ bool Terminal::size_changed()
 bool Terminal::place_view()
 {
     const Screen &s = model();
-    const int term_rows = out_.term_rows, term_cols = out_.term_cols;
-    int rows = out_.row_offset, cols = out_.col_offset;
+    const int term_rows = out_.term_rows(), term_cols = out_.term_cols();
+    int rows = out_.row_offset(), cols = out_.col_offset();
     if (term_rows >= s.rows()) {
         rows = term_rows - s.rows();
     } else {
@@ -239,19 +248,9 @@ bool Terminal::place_view()
         if (s.cursor_x() < cols || s.cursor_x() >= cols + term_cols)
             cols = std::clamp(s.cursor_x() - term_cols / 2, 0, s.cols() - term_cols);
     }
-    bool moved = rows != out_.row_offset || cols != out_.col_offset;
-    out_.row_offset = rows;
-    out_.col_offset = cols;
+    bool moved = rows != out_.row_offset() || cols != out_.col_offset();
+    out_.place(rows, cols);
     return moved;
-}
-
-// Before a drawing: the terminal's size, the part of the model shown, and
-// a clean screen when either changed.
-void Terminal::prepare()
-{
-    bool resized = size_changed();
-    if (place_view() || resized || stale_)
-        repaint();
 }
 
 // After a resize the terminal may have moved or rewrapped what it showed,
@@ -259,20 +258,23 @@ void Terminal::prepare()
 // it is cleared and everything is drawn again.
 void Terminal::repaint()
 {
-    out_.emit("\x1b[m\x1b[H\x1b[2J");
-    out_.fg = 7;
-    out_.bg = 0;
-    out_.cur_x = out_.cur_y = -1;
+    out_.clear();
     std::fill(front_.begin(), front_.end(), blank_cell);
     stale_ = false;
 }
 
-// Everything the model shows that the terminal does not, and the cursor.
+// Everything the model shows that the terminal does not, the scrolls
+// first, and the cursor.  The scrolls are drawn for the terminal as it was
+// when they came; a resize since then clears the screen after them.
 void Terminal::draw()
 {
-    prepare();
+    draw_scrolls();
+    bool resized = size_changed();
+    if (place_view() || resized || stale_)
+        repaint();
     render();
     out_.move_to(model().cursor_x(), model().cursor_y());
+    model().mark_drawn();
 }
 
 void Terminal::flush()
@@ -288,14 +290,9 @@ void Terminal::close()
     if (!open_)
         return;
     draw();
-    if (out_.fg != 7 || out_.bg != 0)
-        out_.emit("\x1b[m");
     // Leave the shell's prompt on a row of its own.
-    if (model().cursor_x() != 0)
-        out_.emit("\r\n");
-    out_.emit("\x1b[?25h");
+    out_.leave(model().cursor_x() != 0);
     out_.send();
-    model().set_listener(nullptr);
     open_ = false;
 }
 
@@ -305,12 +302,11 @@ void Terminal::close_after_signal()
 {
     if (!open_)
         return;
-    const int fd = out_.fd;
+    const int fd = out_.fd();
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    out_.recover();
-    out_.ending = true;
+    out_.begin_ending();
     close();
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags);

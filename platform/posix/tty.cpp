@@ -12,9 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/term_writer.h"
 #include "platform/posix/wait.h"
 
 namespace plat {
@@ -124,13 +125,7 @@ bool tty_same_terminal(int a, int b)
 
 bool tty_ask_cursor(int out_fd, int *col, int *row)
 {
-    static const char question[] = "\x1b[6n";
-    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd))
-        return false;
-    ssize_t n;
-    while ((n = write(out_fd, question, sizeof question - 1)) < 0 && errno == EINTR)
-        continue;
-    if (n != ssize_t(sizeof question - 1))
+    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd) || !TermWriter::ask_cursor(out_fd))
         return false;
     if (read_cursor_report(col, row))
         return true;

@@ -5,8 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/startup.h"
 
 namespace plat {
 

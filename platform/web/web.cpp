@@ -1,4 +1,4 @@
-// The browser back end: the console model of platform/posix (screen.h),
+// The browser back end: the console model of platform/model (screen.h),
 // 80 x 25 as a console window opens, handed to the page (page.js) to draw
 // before every key wait.  Keys come from the page as the codes of the
 // Windows run-time's _getch; the wait for one gives the browser back its
@@ -8,8 +8,8 @@
 #include <stdlib.h>
 
 #include "platform/platform.h"
-#include "platform/posix/backend.h"
-#include "platform/posix/cp437.h"
+#include "platform/model/backend.h"
+#include "platform/model/cp437.h"
 
 using namespace plat;
 
@@ -39,27 +39,38 @@ EM_JS(void, page_scrolled, (const uint32_t *cells, int cols), {
 EM_ASYNC_JS(int, page_key, (), { return await Module.page.key(); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 
-// The top row, told to the page before a whole-buffer scroll moves it off
-// the screen, for the page's history.
-class History final : public ScrollListener {
-public:
-    void before_scroll_up() override
-    {
-        const Screen &s = PlatformState.screen;
-        for (int x = 0; x < s.cols(); ++x)
-            page_cells[x] = page_cell(*s.at(x, 0));
-        page_scrolled(page_cells, s.cols());
-    }
-};
-History history;
+// The rows that whole-buffer scrolls took off the top of the screen since
+// the last drawing, oldest first, for the page's history: a blank for one
+// no longer kept.
+void send_row(const Cell *row, int cols)
+{
+    for (int x = 0; x < cols; ++x)
+        page_cells[x] = page_cell(row ? row[x] : blank_cell);
+    page_scrolled(page_cells, cols);
+}
+
+void send_scrolled_rows()
+{
+    Screen &s = PlatformState.screen;
+    int kept_tops = 0;
+    for (int i = 0; i < s.recorded_rows(); ++i)
+        kept_tops += s.recorded_row(i).y == 0;
+    for (int lost = s.scrolls() - kept_tops; lost > 0; --lost)
+        send_row(nullptr, s.cols());
+    for (int i = 0; i < s.recorded_rows(); ++i)
+        if (s.recorded_row(i).y == 0)
+            send_row(s.recorded_row(i).cells, s.cols());
+}
 
 void flush()
 {
+    send_scrolled_rows();
     const Screen &s = PlatformState.screen;
     for (int y = 0; y < s.rows(); ++y)
         for (int x = 0; x < s.cols(); ++x)
             page_cells[y * s.cols() + x] = page_cell(*s.at(x, y));
     page_draw(page_cells, s.cols(), s.rows(), s.cursor_x(), s.cursor_y());
+    PlatformState.screen.mark_drawn();
 }
 
 // The keys of a page never end; the program ends by its own `0`.
@@ -69,7 +80,8 @@ int wait_key()
     return page_key();
 }
 
-void end_of_input()
+// The one way out: the program's own `0`, or a failure.
+void end_program()
 {
     exit(plat_shutdown(0));
 }
@@ -78,11 +90,10 @@ void end_of_input()
 
 void plat_startup(void)
 {
-    PlatformState.ops = Backend{write_to_screen, flush, wait_key, end_of_input};
+    PlatformState.ops = Backend{write_to_screen, flush, wait_key, end_program};
     PlatformState.file_type = FILE_TYPE_CHAR;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell);
-    PlatformState.screen.set_listener(&history);
 }
 
 int plat_shutdown(int status)

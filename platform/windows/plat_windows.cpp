@@ -26,6 +26,7 @@
 //     top row is lost.  A buffer that fits is passed through untouched.
 #define PLAT_WINDOWS_REAL_CONSOLE
 #include "platform/platform.h"
+#include "platform/stream_keys.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -108,18 +109,15 @@ void choose_view()
 // instead of reaching the entry as the character 3.  The mode the console
 // had is given back at the end.
 //
-// Standard input when it is no console: each byte is a key; a line feed,
-// or a carriage return with or without a line feed after it, is Enter, and
-// so is the end of the input after a last line without one.  A lone byte
-// 224 is dropped, as on POSIX: it would pose as a key prefix.
+// Standard input when it is no console: keys by the rule of
+// platform/stream_keys.h, the POSIX build's.
 struct KeyInput {
     HANDLE handle = nullptr;
     bool is_console = false;
     DWORD console_mode = 0; // the console's mode at start, given back at the end
     char buf[1 << 12];      // bytes read from a pipe or file, not yet given
     DWORD pos = 0, len = 0;
-    bool after_cr = false;  // the last byte was a carriage return
-    bool in_line = false;   // bytes came since the last line end
+    plat::StreamKeys keys;  // the rule's memory between bytes
 };
 
 KeyInput input;
@@ -138,6 +136,12 @@ BOOL WINAPI on_console_event(DWORD)
     return FALSE;
 }
 
+// The one way out: the keys have ended.  The console gets its mode back.
+[[noreturn]] void end_program()
+{
+    exit(plat_shutdown(0));
+}
+
 int stream_getch()
 {
     for (;;) {
@@ -145,26 +149,17 @@ int stream_getch()
             DWORD n = 0;
             // End of a file: 0 bytes; a pipe whose writer has gone: failure.
             if (!ReadFile(input.handle, input.buf, sizeof input.buf, &n, nullptr) || n == 0) {
-                if (input.in_line) {
-                    input.in_line = false;
-                    return 13;
-                }
-                exit(plat_shutdown(0));
+                int key = plat::stream_keys_ended(input.keys);
+                if (key == plat::no_stream_key)
+                    end_program();
+                return key;
             }
             input.pos = 0;
             input.len = n;
         }
-        unsigned char byte = (unsigned char)input.buf[input.pos++];
-        bool after_cr = input.after_cr;
-        input.after_cr = byte == '\r';
-        if (byte == '\n' && after_cr)
-            continue; // the line feed of a CR LF pair
-        input.in_line = byte != '\n' && byte != '\r';
-        if (!input.in_line)
-            return 13;
-        if (byte == 224)
-            continue;
-        return byte;
+        int key = plat::stream_key(input.keys, (unsigned char)input.buf[input.pos++]);
+        if (key != plat::no_stream_key)
+            return key;
     }
 }
 
@@ -205,7 +200,7 @@ int plat_getch(void)
         return stream_getch();
     int key = _getch();
     if (key == EOF)
-        exit(plat_shutdown(0));
+        end_program();
     return key;
 }
 

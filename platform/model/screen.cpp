@@ -1,8 +1,20 @@
-#include "platform/posix/screen.h"
+#include "platform/model/screen.h"
 
 #include <algorithm>
 
 namespace plat {
+
+namespace {
+
+// Cells of the rows kept of the scrolls not yet drawn (1 MB): 3276 rows at
+// 80 columns, 1057 at the widest.  The most that one drawing records is at
+// the start: every row at the first scroll, the clear (the top row and a
+// blank new row at each of 255 scrolls at the largest size) and the
+// banner or the explanation screen, about 900 rows in all at the largest
+// size, and about 2000 on a terminal one column wide.
+constexpr size_t recorded_cells = 1 << 18;
+
+} // namespace
 
 void Screen::reset(int cols, int rows, Cell fill)
 {
@@ -12,6 +24,12 @@ void Screen::reset(int cols, int rows, Cell fill)
     attr_ = 7;
     cells_.assign(size_t(cols_) * size_t(rows_), fill);
     scratch_.assign(cells_.size(), fill);
+    // At least a whole buffer: one scroll may record every row.
+    kept_rows_ = int(std::max(recorded_cells / size_t(cols_), size_t(rows_)));
+    kept_cells_.assign(size_t(kept_rows_) * size_t(cols_), fill);
+    kept_.assign(size_t(kept_rows_), RecordedRow{});
+    changed_.assign(size_t(rows_), 1);
+    scrolls_ = recorded_ = 0;
     scroll_calls = 0;
 }
 
@@ -36,12 +54,39 @@ bool Screen::set_cursor(int x, int y)
     return true;
 }
 
+Screen::RecordedRow Screen::recorded_row(int i)
+{
+    if (i < 0 || i >= recorded_ || recorded_ - i > kept_rows_)
+        return RecordedRow{-1, -1, nullptr}; // none, or its place went to a newer row
+    return kept_[size_t(i % kept_rows_)];
+}
+
+void Screen::mark_drawn()
+{
+    scrolls_ = recorded_ = 0;
+    std::fill(changed_.begin(), changed_.end(), 0);
+}
+
+void Screen::record_row(int y)
+{
+    const size_t slot = size_t(recorded_ % kept_rows_);
+    Cell *cells = &kept_cells_[slot * size_t(cols_)];
+    std::copy_n(&cells_[size_t(y) * size_t(cols_)], cols_, cells);
+    kept_[slot] = RecordedRow{scrolls_, y, cells};
+    ++recorded_;
+}
+
 // The whole buffer moves up one row in a single move; the new last row is
-// `fill`.
+// `fill`.  The rows that changed since the last scroll, and the top row,
+// are recorded first.
 void Screen::scroll_up_one(Cell fill)
 {
-    if (listener_)
-        listener_->before_scroll_up();
+    for (int y = 0; y < rows_; ++y)
+        if (y == 0 || changed_[size_t(y)])
+            record_row(y);
+    ++scrolls_;
+    std::fill(changed_.begin(), changed_.end(), 0);
+    changed_[size_t(rows_ - 1)] = 1;
     std::move(cells_.begin() + cols_, cells_.end(), cells_.begin());
     std::fill(cells_.end() - cols_, cells_.end(), fill);
 }
@@ -75,6 +120,7 @@ void Screen::put(uint8_t ch)
         return;
     default:
         *at(cx_, cy_) = Cell{ch, 1, attr_};
+        changed_[size_t(cy_)] = 1;
         if (++cx_ >= cols_)
             line_feed();
         return;
@@ -114,6 +160,7 @@ bool Screen::scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, 
     }
 
     scratch_ = cells_;
+    std::fill(changed_.begin(), changed_.end(), 1);
     auto inside = [](int x, int y, int l, int t, int r, int b) { return x >= l && x <= r && y >= t && y <= b; };
     int w = right - left, h = bottom - top;
     for (int y = top; y <= bottom; ++y)
@@ -135,6 +182,7 @@ size_t Screen::set_attributes(const WORD *attrs, size_t count, int x, int y)
         return 0;
     size_t i = size_t(y) * size_t(cols_) + size_t(x), done = 0;
     for (; done < count && i < cells_.size(); ++done, ++i) {
+        changed_[i / size_t(cols_)] = 1;
         cells_[i].attr = attrs[done];
         if (!cells_[i].known)
             cells_[i] = Cell{' ', 1, attrs[done]};

@@ -11,9 +11,13 @@
 //   - moving below the last row scrolls the whole buffer up one row and the
 //     new last row is blanks in the current attribute.
 //
-// A listener hears of every whole-buffer scroll before it happens, so that
-// a terminal can make it a real scroll, and of nothing else: it compares
-// cells to find the rest.
+// Every whole-buffer scroll is recorded, with the rows as they stood just
+// before it that changed since the one before (or since the last drawing),
+// and the top row, which the scroll takes away.  The back end takes the
+// record at its next drawing (mark_drawn): a terminal makes the scrolls
+// real ones, each drawn as the model stood just before it, so that the rows
+// leaving the top reach its scrollback; then it compares cells to find the
+// rest.
 #pragma once
 
 #include <stddef.h>
@@ -32,18 +36,10 @@ struct Cell {
     bool operator==(const Cell &) const = default;
 };
 
-class ScrollListener {
-public:
-    virtual void before_scroll_up() = 0;
-
-protected:
-    ~ScrollListener() = default;
-};
-
 class Screen {
 public:
     // A buffer of cols x rows (clamped to 1..plat_max_cols, plat_max_rows), every cell `fill`, the
-    // cursor at (0, 0), the current attribute 7.
+    // cursor at (0, 0), the current attribute 7, no scrolls recorded.
     void reset(int cols, int rows, Cell fill);
 
     int cols() const { return cols_; }
@@ -51,7 +47,22 @@ public:
     int cursor_x() const { return cx_; }
     int cursor_y() const { return cy_; }
     uint16_t attribute() const { return attr_; }
-    void set_listener(ScrollListener *listener) { listener_ = listener; }
+
+    // The record of the whole-buffer scrolls since mark_drawn: scrolls()
+    // of them, and recorded_rows() rows, in order of scroll and of row.
+    // The newest rows are kept, room for more than the output of one key
+    // at any size (the program draws before it reads a key when something
+    // scrolled, _getch); a row no longer kept comes as {-1, -1, nullptr}.
+    struct RecordedRow {
+        int scroll;  // which scroll, from 0
+        int y;       // the row it stood on just before that scroll
+        Cell *cells;
+    };
+    int scrolls() const { return scrolls_; }
+    int recorded_rows() const { return recorded_; }
+    RecordedRow recorded_row(int i);
+    // The back end has drawn everything: the record starts again.
+    void mark_drawn();
 
     // The cell at (x, y), or nullptr outside the buffer.
     Cell *at(int x, int y);
@@ -69,12 +80,20 @@ private:
     void put(uint8_t ch);
     void line_feed();
     void scroll_up_one(Cell fill);
+    void record_row(int y);
 
     int cols_ = 0, rows_ = 0, cx_ = 0, cy_ = 0;
     uint16_t attr_ = 7;
     std::vector<Cell> cells_;
     std::vector<Cell> scratch_;
-    ScrollListener *listener_ = nullptr;
+    // The record of the scrolls: a ring of kept_rows_ rows and where each
+    // stood, and per row of the buffer whether it changed since the last
+    // scroll or drawing.
+    std::vector<Cell> kept_cells_;
+    std::vector<RecordedRow> kept_;
+    std::vector<uint8_t> changed_;
+    int kept_rows_ = 0;
+    int scrolls_ = 0, recorded_ = 0;
 };
 
 } // namespace plat

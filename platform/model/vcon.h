@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/screen.h"
+#include "platform/model/screen.h"
 
 namespace vcon {
 

@@ -1,15 +1,10 @@
-// The console's character set, code page 437, on a terminal in the
-// locale's character set.
+// The locale's character set on a terminal: the bytes that show each
+// code page 437 character there.
 #pragma once
 
 #include <stdint.h>
 
 namespace plat {
-
-// The Unicode code point of a code page 437 byte: 0x00-0x1F and 0x7F as
-// their glyphs, 0x80-0xFF as the characters of the page (0xE6 is the
-// micro sign).
-uint16_t cp437_to_unicode(uint8_t ch);
 
 // How a terminal in the locale's character set is sent each code page 437
 // character: as UTF-8 in a UTF-8 locale (and with no locale, or "C"); in

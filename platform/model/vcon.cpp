@@ -3,11 +3,11 @@
 // keyboard.  When the queue runs dry, the program's run ends and vcon::run
 // returns -1: an exception carries control back through the program's
 // frames, which hold nothing to release.
-#include "platform/posix/vcon.h"
+#include "platform/model/vcon.h"
 
 #include <deque>
 
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 
 namespace {
 
@@ -37,7 +37,11 @@ void capture(const char *bytes, size_t count)
     V.captured.append(bytes, count);
 }
 
-void nothing_to_flush() {}
+// Nothing to draw: the scrolls recorded are forgotten, as a drawing would.
+void flush()
+{
+    PlatformState.screen.mark_drawn();
+}
 
 void keys_ran_out()
 {
@@ -49,7 +53,7 @@ void start(bool has_screen, DWORD file_type)
     PlatformState.has_screen = has_screen;
     PlatformState.file_type = file_type;
     PlatformState.failed = false;
-    PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, nothing_to_flush, next_key,
+    PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, flush, next_key,
                                       keys_ran_out};
     V.keys.clear();
     V.captured.clear();
@@ -62,7 +66,6 @@ namespace vcon {
 void open(int cols, int rows)
 {
     start(true, FILE_TYPE_CHAR);
-    PlatformState.screen.set_listener(nullptr);
     PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
 }
 

@@ -3,15 +3,17 @@
 // and the one record of the console model's state that the Windows
 // stand-ins (wincon.cpp) work on.
 //
-// Back ends: a terminal (the screen model drawn on a tty), a stream (a
-// file, pipe or device that gets the bytes unchanged), and, outside the
-// shipped program, the virtual console of the tests.
+// Back ends: on POSIX a terminal (the screen model drawn on a tty) or a
+// stream (a file, pipe or device that gets the bytes unchanged); the page
+// of the browser build; and, outside the shipped program, the virtual
+// console of the tests.  Each fills the table below; the model calls down
+// through it and never names a back end.
 #pragma once
 
 #include <stddef.h>
 
-#include "platform/posix/screen.h"
-#include "platform/posix/wincon.h"
+#include "platform/model/screen.h"
+#include "platform/model/wincon.h"
 
 namespace plat {
 
@@ -19,17 +21,18 @@ struct Backend {
     // The bytes of WriteFile and plat_putchar on standard output: into the
     // screen model on a console (write_to_screen), as they are elsewhere.
     void (*write)(const char *bytes, size_t count);
-    // Brings what was written before the user: before every key wait and
-    // at the end.
+    // Brings what was written before the user, the rows that scrolled
+    // included: before every key wait and at the end.
     void (*flush)();
     // The next key code as the Windows run-time's _getch gives it, or
     // no_more_keys when the keys have ended.
     int (*wait_key)();
-    // The keys have ended, or nothing more can be shown: the program ends,
-    // its output complete as far as it can be, with status 0, or 1 after a
+    // The back end's one way out, for the end of the keys and for a
+    // failure that leaves nothing more to show: gives the console or the
+    // terminal back and ends the program, with status 0, or 1 after a
     // failure (the tests' console returns to the test instead).  Does not
     // return.
-    void (*end_of_input)();
+    void (*end_program)();
 };
 
 constexpr int no_more_keys = -1;
@@ -47,10 +50,5 @@ extern PlatformRecord PlatformState;
 
 // The write operation of every back end with a screen.
 void write_to_screen(const char *bytes, size_t count);
-
-// A failure to write the output or read the keys: one line on standard
-// error ("vantreel: cannot <what>: <reason>"), the first time only, and an
-// exit status of 1.  The caller then ends the program.
-void report_failure(const char *what, int error);
 
 } // namespace plat

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "platform/posix/backend.h"
+#include "platform/model/backend.h"
 
 using plat::PlatformState;
 
@@ -116,14 +116,18 @@ int plat_putchar(int ch)
 }
 
 // The back end ends the program when the keys have ended; the tests'
-// console returns to the test instead.
+// console returns to the test instead.  Rows that scrolled are drawn before
+// a key is read even when keys are waiting, so that the rows the screen
+// keeps of them never need to hold more than the output of one key.
 int _getch(void)
 {
+    if (PlatformState.screen.scrolls() > 0)
+        PlatformState.ops.flush();
     for (;;) {
         int key = PlatformState.ops.wait_key();
         if (key != plat::no_more_keys)
             return key;
-        PlatformState.ops.end_of_input();
+        PlatformState.ops.end_program();
     }
 }
 

@@ -1,0 +1,39 @@
+// Keys from a stream (a pipe, a file, a terminal in its own line mode):
+// the one rule that every back end reading such keys follows, so that the
+// same bytes give the same keys on POSIX and on Windows.
+//
+//   - each byte is a key, as _getch would give it;
+//   - a line feed, or a carriage return with or without a line feed after
+//     it, is Enter (13);
+//   - at the end of the input, a last line without a line end gets one
+//     Enter, so that it is an entry like any other;
+//   - a byte that _getch gives only as the first of a key's two codes is
+//     no key: alone it would take the next key with it.
+#pragma once
+
+#include <stdint.h>
+
+namespace plat {
+
+// The first code of the two of an extended key (the cursor block).
+constexpr bool is_key_prefix_byte(uint8_t byte)
+{
+    return byte == 224;
+}
+
+// What the rule remembers between bytes.
+struct StreamKeys {
+    bool after_cr = false; // the last byte was a carriage return
+    bool mid_line = false; // bytes came since the last line end
+};
+
+constexpr int no_stream_key = -1;
+
+// The key that `byte` gives, or no_stream_key.
+int stream_key(StreamKeys &keys, uint8_t byte);
+
+// The input has ended: Enter for a last line without a line end, once,
+// then no_stream_key.
+int stream_keys_ended(StreamKeys &keys);
+
+} // namespace plat

@@ -1,0 +1,62 @@
+// Keys from a stream: the bytes of a pipe or a file, and the keys they give
+// on every back end that reads such keys (the POSIX and Windows builds).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/stream_keys.h"
+
+namespace {
+
+constexpr int enter = 13;
+
+// Every key of `bytes`, then those that the end of the input gives.
+std::vector<int> keys_of(const std::string &bytes)
+{
+    plat::StreamKeys state;
+    std::vector<int> keys;
+    for (char byte : bytes)
+        if (int key = plat::stream_key(state, uint8_t(byte)); key != plat::no_stream_key)
+            keys.push_back(key);
+    for (int key = plat::stream_keys_ended(state); key != plat::no_stream_key; key = plat::stream_keys_ended(state))
+        keys.push_back(key);
+    return keys;
+}
+
+struct StreamCase {
+    const char *what;
+    std::string bytes;
+    std::vector<int> keys;
+};
+
+TEST(StreamKeys, Rule)
+{
+    const StreamCase cases[] = {
+        {"a line", "35\n", {'3', '5', enter}},
+        {"CR LF is one Enter", "3\r\n5\r\n", {'3', enter, '5', enter}},
+        {"a lone CR is Enter", "3\r5\r", {'3', enter, '5', enter}},
+        {"LF CR is two", "\n\r", {enter, enter}},
+        {"CR CR LF is two", "\r\r\n", {enter, enter}},
+        {"empty lines are entries", "\n\n", {enter, enter}},
+        {"the last line without a line end", "12", {'1', '2', enter}},
+        {"nothing", "", {}},
+        {"the cursor block's prefix alone is no key", "\xe0"
+                                                      "5\n",
+         {'5', enter}},
+        {"a line of only that prefix still ends", "\xe0", {enter}},
+        {"other bytes as they are", "\x1b\x08\x03\x7f\xe6\n", {27, 8, 3, 127, 0xe6, enter}},
+    };
+    for (const StreamCase &c : cases)
+        EXPECT_EQ(keys_of(c.bytes), c.keys) << c.what;
+}
+
+TEST(StreamKeys, EndOfInputEntersOnce)
+{
+    plat::StreamKeys state;
+    plat::stream_key(state, '7');
+    EXPECT_EQ(plat::stream_keys_ended(state), enter);
+    EXPECT_EQ(plat::stream_keys_ended(state), plat::no_stream_key);
+}
+
+} // namespace
