@@ -1,6 +1,6 @@
 // Shared helpers of the unit tests: a fresh program state, a fixture with
-// the table of preferred values, and a run of the real driver on the
-// virtual console.
+// the table of preferred values, a run of the real driver on the virtual
+// console, and the program's texts (texts.h) put together as they show.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,6 +50,25 @@ inline void start_console(int cols, int rows)
     con_init();
     ConsoleState.fill_colour = 7;
     con_clear();
+}
+
+// The texts one after the other, as they are written.
+inline std::string joined(const std::vector<std::string> &parts)
+{
+    std::string all;
+    for (const std::string &part : parts)
+        all += part;
+    return all;
+}
+
+// A message of one row as it stands on the screen: without its line feeds.
+inline std::string on_screen(const std::string &message)
+{
+    std::string row;
+    for (char c : message)
+        if (c != '\n')
+            row += c;
+    return row;
 }
 
 } // namespace test

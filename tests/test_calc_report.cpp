@@ -9,7 +9,7 @@
 
 #include "app/calc.h"
 #include "tests/support.h"
-#include "tests/texts.h"
+#include "texts.h"
 
 namespace {
 

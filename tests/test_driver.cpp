@@ -17,7 +17,7 @@ using texts::prompt;
 
 std::string banner()
 {
-    return texts::joined(texts::banner);
+    return test::joined(texts::banner);
 }
 
 // Runs the program with the keys "0", Enter and returns the bytes written.
@@ -115,12 +115,12 @@ TEST(Driver, BannerCellsOnAnEightyColumnConsole)
 
     // Row 0 blank, the title on row 1 in bright white.
     EXPECT_EQ(vcon::row_text(0), "");
-    EXPECT_EQ(vcon::row_text(1), texts::on_screen(texts::banner[0]));
+    EXPECT_EQ(vcon::row_text(1), test::on_screen(texts::banner[0]));
     for (int x = 0; x < int(vcon::row_text(1).size()); ++x)
         EXPECT_EQ(vcon::cell(x, 1).attr, 15) << "column " << x;
-    EXPECT_EQ(vcon::row_text(3), texts::on_screen(texts::banner[1]));
+    EXPECT_EQ(vcon::row_text(3), test::on_screen(texts::banner[1]));
     EXPECT_EQ(vcon::cell(2, 3).attr, 7);
-    EXPECT_EQ(vcon::row_text(5), texts::on_screen(texts::banner[2]));
+    EXPECT_EQ(vcon::row_text(5), test::on_screen(texts::banner[2]));
 
     // The switch names dark green in columns 4 to 6, the descriptions'
     // words from column 10 in light grey.
@@ -141,10 +141,10 @@ TEST(Driver, BannerCellsOnAnEightyColumnConsole)
     EXPECT_EQ(vcon::row_text(10).substr(10), texts::banner[10].substr(3));
 
     // The prompt, its entry in green, and the closing line.
-    EXPECT_EQ(vcon::row_text(12), texts::on_screen(prompt) + "0");
+    EXPECT_EQ(vcon::row_text(12), test::on_screen(prompt) + "0");
     EXPECT_EQ(vcon::cell(2, 12).attr, 7);
     EXPECT_EQ(vcon::cell(61, 12).attr, 10);
-    EXPECT_EQ(vcon::row_text(13), texts::on_screen(closing));
+    EXPECT_EQ(vcon::row_text(13), test::on_screen(closing));
     EXPECT_EQ(vcon::cursor_col(), 0);
     EXPECT_EQ(vcon::cursor_row(), 15);
 }

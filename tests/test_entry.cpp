@@ -10,15 +10,15 @@
 #include "console/con.h"
 #include "platform/model/vcon.h"
 #include "tests/support.h"
-#include "tests/texts.h"
+#include "texts.h"
 
 namespace {
 
 constexpr int grey = 7, green = 10, red = 12, white = 15;
 
+using test::on_screen;
 using texts::closing;
 using texts::invalid;
-using texts::on_screen;
 using texts::out_of_range;
 using texts::prompt;
 
@@ -200,7 +200,7 @@ TEST_F(CurrentEntry, RejectedEntriesAtTheBottom)
 // ---------------------------------------------------------------------------
 // Whole sessions
 
-using texts::joined;
+using test::joined;
 
 // The report of -350 mA: a series pair of 0.3 and 3.3 ohm.
 const std::string report_minus_350 =

@@ -9,19 +9,16 @@
 #include "console/con.h"
 #include "platform/model/vcon.h"
 #include "tests/support.h"
+#include "texts.h"
 
 namespace {
 
 constexpr int grey = 7, green = 10, red = 12;
 
-const std::string prompt = "\n\n  Enter a current in MILLIAMPS  (Enter `0' to terminate)...  ";
-const std::string invalid = "\n  Invalid entry!  Enter an integer (`0' will terminate)...  ";
-const std::string out_of_range = "\n  Out of range!   Enter an integer between -5000 and 5000...  ";
-
-std::string on_screen(const std::string &message)
-{
-    return message.substr(message.rfind('\n') + 1);
-}
+using test::on_screen;
+using texts::invalid;
+using texts::out_of_range;
+using texts::prompt;
 
 // The whole screen in reading order, row after row, and the attribute of
 // each cell at the same place.

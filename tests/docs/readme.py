@@ -23,9 +23,14 @@ Exit status 0 when every block matches.
 """
 
 import difflib
+import os
 import re
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+from runner import Runner  # noqa: E402
 
 MARKER = re.compile(r"^<!-- session( excerpt)?: ([^;]*); keys: (.*?) -->$")
 TAB_WIDTH = 8
@@ -84,33 +89,39 @@ def contains(lines, part):
     return any(lines[i:i + len(part)] == part for i in range(len(lines) - len(part) + 1))
 
 
+def output(binary, args, keys):
+    """The program's exit status and the lines it shows for one session."""
+    keys_text = "".join(k + "\n" for k in keys).encode()
+    run = subprocess.run([binary] + args, input=keys_text, stdout=subprocess.PIPE, timeout=30)
+    return run.returncode, screen_lines(run.stdout)
+
+
+def check(binary, excerpt, args, keys, block):
+    status, shown = output(binary, args, keys)
+    if status != 0:
+        raise AssertionError(f"exit status {status}")
+    if not (contains(shown, block) if excerpt else shown == block):
+        raise AssertionError("the block is not the program's output\n"
+                             + "\n".join(difflib.unified_diff(block, shown, "README.md", "program", lineterm="")))
+
+
 def main():
-    if len(sys.argv) < 3:
-        raise SystemExit(__doc__)
-    binary, readme_path = sys.argv[1], sys.argv[2]
-    show = "--show" in sys.argv[3:]
-    with open(readme_path, encoding="utf-8") as f:
+    run = Runner("README sessions", __doc__, "binary")
+    run.parser.add_argument("readme", help="the path of README.md")
+    run.parser.add_argument("--show", action="store_true", help="print the sessions instead")
+    args = run.arguments()
+    with open(args.readme, encoding="utf-8") as f:
         found = sessions(f.read())
     if not found:
-        raise SystemExit(f"{readme_path}: no session marker")
-    failures = 0
-    for line, excerpt, args, keys, block in found:
-        keys_text = "".join(k + "\n" for k in keys).encode()
-        run = subprocess.run([binary] + args, input=keys_text, stdout=subprocess.PIPE, timeout=30)
-        shown = screen_lines(run.stdout)
-        what = f"session at README line {line} ({' '.join(args) or 'no arguments'}; keys {' '.join(keys)})"
-        if show:
-            print(f"--- {what}\n" + "\n".join(shown))
-            continue
-        ok = run.returncode == 0 and (contains(shown, block) if excerpt else shown == block)
-        if ok:
-            print(f"ok: {what}")
-            continue
-        failures += 1
-        print(f"FAILED: {what}, exit status {run.returncode}")
-        print("\n".join(difflib.unified_diff(block, shown, "README.md", "program", lineterm="")))
-    return 1 if failures else 0
+        raise SystemExit(f"{args.readme}: no session marker")
+    for line, excerpt, arguments, keys, block in found:
+        what = f"session at README line {line} ({' '.join(arguments) or 'no arguments'}; keys {' '.join(keys)})"
+        if args.show:
+            print(f"--- {what}\n" + "\n".join(output(args.binary, arguments, keys)[1]))
+        else:
+            run.case(what, check, args.binary, excerpt, arguments, keys, block)
+    run.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

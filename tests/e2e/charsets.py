@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import runner  # noqa: E402
 from texts import BANNER, CLOSING, PROMPT, REPORT_350, joined  # noqa: E402
 
 BINARY = None
@@ -119,5 +120,5 @@ class Charsets(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    BINARY = runner.binary()
+    runner.unittest_main()

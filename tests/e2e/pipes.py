@@ -11,7 +11,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
-from texts import BANNER, CLOSING, INVALID, OUT_OF_RANGE, PROMPT, REPORT_350, REPORT_MINUS_350, joined
+import runner  # noqa: E402
+from texts import BANNER, CLOSING, INVALID, OUT_OF_RANGE, PROMPT, REPORT_350, REPORT_MINUS_350, joined  # noqa: E402
 
 BINARY = None
 TIMEOUT = 20
@@ -96,5 +97,5 @@ class Pipes(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    BINARY = runner.binary()
+    runner.unittest_main()

@@ -6,7 +6,6 @@ Usage: terminal.py <path of vantreel>
 Exits with 77 (skipped) when tmux is not installed.
 """
 import os
-import shutil
 import signal
 import sys
 import tempfile
@@ -15,8 +14,9 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
-from screens import PLAIN, Pane
-from texts import CLOSING, INVALID, PROMPT, on_screen
+import runner  # noqa: E402
+from screens import PLAIN, Pane  # noqa: E402
+from texts import CLOSING_ROW, FIELD, INVALID_ROW, PROMPT_ROW  # noqa: E402
 
 BINARY = None
 WAIT = 10.0  # seconds to wait for the screen to show something; normally far less
@@ -27,13 +27,6 @@ WAIT = 10.0  # seconds to wait for the screen to show something; normally far le
 BOLD = 1 << 1
 TITLE = FIGURE = (None, None, BOLD)
 SWITCH, GOOD, BAD = (("256", 28), None, 0), (("256", 34), None, 0), (91, None, 0)
-
-# The rows of the messages as they stand on the screen, without trailing
-# blanks.
-PROMPT_ROW = on_screen(PROMPT).rstrip()
-INVALID_ROW = on_screen(INVALID).rstrip()
-CLOSING_ROW = on_screen(CLOSING)
-FIELD = len(on_screen(PROMPT))  # column of the first entry field
 
 
 # Run in the pane: the program between two notes of the terminal's mode,
@@ -224,8 +217,5 @@ class Terminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    if not shutil.which("tmux"):
-        print("tmux is not installed: skipped")
-        sys.exit(77)
-    unittest.main(verbosity=2)
+    BINARY = runner.binary()
+    runner.unittest_main(needs=("tmux",))

@@ -6,22 +6,20 @@ Usage: typed_ahead.py <path of vantreel>
 Exits with 77 (skipped) when tmux is not installed.
 """
 import os
-import shutil
 import sys
-import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-import terminal  # noqa: E402
-from dumb_terminal import GatedPane  # noqa: E402
-
-PROMPT_ROW = terminal.PROMPT_ROW
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+import runner  # noqa: E402
+from gated_pane import GatedPane  # noqa: E402
+from texts import CLOSING_ROW, FIELD, PROMPT_ROW  # noqa: E402
 
 
 class TypedAhead(GatedPane):
     def test_keys_typed_before_the_start(self):
         self.start("screen", typed_ahead="350")
         s = self.wait_for("the keys in the field", lambda s: s.find(PROMPT_ROW + "  350") is not None)
-        self.assertEqual(self.tmux.cursor(), (terminal.FIELD + 3, s.find(PROMPT_ROW + "  350")))
+        self.assertEqual(self.tmux.cursor(), (FIELD + 3, s.find(PROMPT_ROW + "  350")))
         self.tmux.keys("Enter")
         self.wait_for("the report and the next prompt", lambda s: s.find("Network Config:  PARALLEL") is not None
                       and any(s.text(y) == PROMPT_ROW for y in range(len(s.rows))))
@@ -29,12 +27,9 @@ class TypedAhead(GatedPane):
         self.tmux.keys("Enter")
         s, raw = self.finish()
         self.assertIn(b"\x1b[6n", raw)  # the question was asked
-        self.assertIn("  Program halted by user input.", [s.text(y) for y in range(len(s.rows))])
+        self.assertIn(CLOSING_ROW, [s.text(y) for y in range(len(s.rows))])
 
 
 if __name__ == "__main__":
-    terminal.BINARY = os.path.abspath(sys.argv.pop(1))
-    if not shutil.which("tmux"):
-        print("tmux is not installed: skipped")
-        sys.exit(77)
-    unittest.main(verbosity=2)
+    GatedPane.binary = runner.binary()
+    runner.unittest_main(needs=("tmux",))

@@ -25,13 +25,13 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
-import screens
-from texts import CLOSING, on_screen
+import runner  # noqa: E402
+import screens  # noqa: E402
+from texts import CLOSING, CLOSING_ROW  # noqa: E402
 
 BINARY = None
 LIMIT = 30.0  # seconds a run may take before it counts as hung; normally well under 1
 HALT = b"0" + CLOSING
-CLOSING_ROW = on_screen(CLOSING)
 MANY_ENTRIES = b"350\n-350\n" * 3000 + b"0\n"  # about 1 MB of report
 
 
@@ -476,14 +476,11 @@ class Terminal(unittest.TestCase):
 
 def main():
     global BINARY
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    BINARY = os.path.abspath(sys.argv[1])
-    selected = sys.argv[2:]
-    if selected and all(name.split(".")[0] == "Terminal" for name in selected) and tmux_missing():
-        print("tmux is not installed: skipped")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], "-v"] + selected)
+    BINARY = runner.binary()
+    selected = sys.argv[1:]
+    # Only the terminal tests need tmux; without it they skip themselves.
+    only_terminal = selected and all(name.split(".")[0] == "Terminal" for name in selected)
+    runner.unittest_main(needs=("tmux",) if only_terminal else ())
 
 
 if __name__ == "__main__":

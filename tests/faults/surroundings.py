@@ -25,9 +25,14 @@ import termios
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+import runner  # noqa: E402
+from texts import CLOSING  # noqa: E402
+
 BINARY = None
 LIMIT = 30.0
-HALT = b"Program halted by user input."
+HALT = CLOSING.strip()
 CURSOR_SHOWN = b"\x1b[?25h"
 MANY = b"350\n-350\n" * 3000 + b"0\n"  # about 1 MB of report
 
@@ -301,5 +306,5 @@ class Files(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    BINARY = runner.binary()
+    runner.unittest_main()

@@ -23,7 +23,8 @@ from decimal import Decimal
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
-from texts import PROMPT, array_report as array_texts, report as pair_texts
+from runner import Runner  # noqa: E402
+from texts import PROMPT, array_report as array_texts, report as pair_texts  # noqa: E402
 
 E24 = [10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30,
        33, 36, 39, 43, 47, 51, 56, 62, 68, 75, 82, 91]
@@ -135,35 +136,43 @@ def reports_of_program(program, switches):
     return reports
 
 
+def compare_mode(program, switches, step, floor):
+    """Every entry's report of the program in one mode against the model's."""
+    if step < 3:
+        by_sign = {True: pair_candidates(step, floor, True),
+                   False: pair_candidates(step, floor, False)}
+    got = reports_of_program(program, switches)
+    differ = 0
+    kept_earlier = 0
+    first = ""
+    for w, report in zip(ENTRIES, got):
+        if step < 3:
+            text, earlier = pair_report(w, step, floor, by_sign)
+        else:
+            text, earlier = array_report(w)
+        kept_earlier += earlier
+        if report != text:
+            if differ == 0:
+                first = "\n  first difference at %d mA:\n  program %r\n  model   %r" % (w, report, text)
+            differ += 1
+    line = "%5d entries compared, %d differ" % (len(got), differ)
+    if step < 3:
+        line += ", %d keep an earlier near-equal pair" % kept_earlier
+    if differ != 0 or len(got) != len(ENTRIES):
+        raise AssertionError(line + first)
+    return line
+
+
 def main():
-    program = sys.argv[1] if len(sys.argv) > 1 else "build/vantreel"
+    run = Runner("model", __doc__)
+    run.parser.add_argument("binary", nargs="?", default="build/vantreel", help="the path of vantreel")
+    args = run.arguments()
     modes = [("E24", [], 1, 0), ("E12", ["E12"], 2, 0), ("1R+", ["1R+"], 1, 23),
              ("1R+ E12", ["1R+", "E12"], 2, 23), ("A10", ["A10"], 3, 0)]
-    failed = False
     for name, switches, step, floor in modes:
-        if step < 3:
-            by_sign = {True: pair_candidates(step, floor, True),
-                       False: pair_candidates(step, floor, False)}
-        got = reports_of_program(program, switches)
-        differ = 0
-        kept_earlier = 0
-        for w, report in zip(ENTRIES, got):
-            if step < 3:
-                text, earlier = pair_report(w, step, floor, by_sign)
-            else:
-                text, earlier = array_report(w)
-            kept_earlier += earlier
-            if report != text:
-                if differ == 0:
-                    print("  first difference at %d mA:\n  program %r\n  model   %r" % (w, report, text))
-                differ += 1
-        failed = failed or differ != 0 or len(got) != len(ENTRIES)
-        line = "%-8s %5d entries compared, %d differ" % (name, len(got), differ)
-        if step < 3:
-            line += ", %d keep an earlier near-equal pair" % kept_earlier
-        print(line)
-    return 1 if failed else 0
+        run.case(name, compare_mode, args.binary, switches, step, floor)
+    run.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

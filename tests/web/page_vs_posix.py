@@ -20,7 +20,6 @@ Usage: page_vs_posix.py --posix build/vantreel --page build-web/web/index.html
                         --work DIR [--only NAME...] [--screenshot FILE]
 """
 
-import argparse
 import functools
 import http.server
 import json
@@ -31,10 +30,12 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
-from differential import (Mismatch, Pane, array_steps, editing_steps, end_steps, entry,  # noqa: E402
-                          first_difference, key, pair_steps, show, typed)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 from browser import Browser  # noqa: E402
+from runner import Runner  # noqa: E402
+from side_by_side import (Mismatch, Pane, array_steps, editing_steps, end_steps, entry,  # noqa: E402
+                          first_difference, key, pair_steps, show, typed)
 
 COLS, ROWS = 80, 25
 POLL = 0.05
@@ -317,44 +318,25 @@ def run_session(args, env, browser, server, name, arguments, how, steps):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--posix", required=True)
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--only", nargs="*")
-    parser.add_argument("--screenshot")
-    args = parser.parse_args()
-    args.posix = os.path.abspath(args.posix)
+    run = Runner("web", __doc__, "posix", "work", "only")
+    run.parser.add_argument("--page", required=True)
+    run.parser.add_argument("--screenshot")
+    args = run.arguments()
     args.base = pathlib.Path(os.path.abspath(args.page)).as_uri()
-    os.makedirs(args.work, exist_ok=True)
 
     env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "TMUX", "DISPLAY")}
     env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
-    passed = failed = 0
-    started = time.monotonic()
     browser = Browser()
     server = StaticServer(os.path.dirname(os.path.abspath(args.page)))
     try:
         for session in sessions():
-            name = session[0]
-            if args.only and name not in args.only:
-                continue
-            t = time.monotonic()
-            try:
-                run_session(args, env, browser, server, *session)
-                passed += 1
-                print(f"ok    {name} ({time.monotonic() - t:.1f} s)", flush=True)
-            except Mismatch as e:
-                failed += 1
-                print(f"FAIL  {name}\n{e}", flush=True)
+            run.case(session[0], run_session, args, env, browser, server, *session)
     finally:
         server.close()
         browser.close()
-    print(f"page against the POSIX build: {time.monotonic() - started:.0f} s")
-    print(f"web: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    run.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

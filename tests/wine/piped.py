@@ -13,10 +13,13 @@ Usage: piped.py --posix build/vantreel --exe build-win/vantreel.exe
 (Wine's environment, WINEPREFIX and the rest, comes from the caller.)
 """
 
-import argparse
 import os
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'lib'))
+from runner import Runner  # noqa: E402
 
 LIMIT = 60  # seconds; a run normally takes well under one
 
@@ -67,40 +70,32 @@ def first_difference(a, b):
     return f'first difference at byte {n}: {a[n:n + 40]!r} against {b[n:n + 40]!r}'
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--posix', required=True)
-    parser.add_argument('--exe', required=True)
-    parser.add_argument('--work', required=True)
-    args = parser.parse_args()
-    os.makedirs(args.work, exist_ok=True)
+def compare(args, name, arguments, keys, into_pipe):
+    """Both builds on the same keys; gives the output's size."""
+    try:
+        posix = run([args.posix] + arguments, keys, into_pipe, f'{args.work}/{name}.posix.out')
+        windows = run(['wine', args.exe] + arguments, keys, into_pipe, f'{args.work}/{name}.exe.out')
+    except subprocess.TimeoutExpired:
+        raise AssertionError('did not end')
+    problems = []
+    if posix[0] != 0 or windows[0] != 0:
+        problems.append(f'exit statuses {posix[0]} and {windows[0]}, both should be 0')
+    if posix[1] != windows[1]:
+        problems.append(f'outputs of {len(posix[1])} and {len(windows[1])} bytes differ; '
+                        + first_difference(posix[1], windows[1]))
+    if problems:
+        raise AssertionError('; '.join(problems))
+    return f'{len(posix[1])} bytes'
 
-    passed = failed = 0
+
+def main():
+    run = Runner('wine piped', __doc__, 'posix', 'exe', 'work')
+    args = run.arguments()
     for name, arguments, keys in CASES:
         for into_pipe in (False, True) if name in THROUGH_A_PIPE else (False,):
-            what = f'{name} ({"pipe" if into_pipe else "file"})'
-            try:
-                posix = run([args.posix] + arguments, keys, into_pipe, f'{args.work}/{name}.posix.out')
-                windows = run(['wine', args.exe] + arguments, keys, into_pipe, f'{args.work}/{name}.exe.out')
-            except subprocess.TimeoutExpired:
-                failed += 1
-                print(f'FAIL  {what}: did not end', flush=True)
-                continue
-            problems = []
-            if posix[0] != 0 or windows[0] != 0:
-                problems.append(f'exit statuses {posix[0]} and {windows[0]}, both should be 0')
-            if posix[1] != windows[1]:
-                problems.append(f'outputs of {len(posix[1])} and {len(windows[1])} bytes differ; '
-                                + first_difference(posix[1], windows[1]))
-            if problems:
-                failed += 1
-                print(f'FAIL  {what}: ' + '; '.join(problems), flush=True)
-            else:
-                passed += 1
-                print(f'ok    {what} ({len(posix[1])} bytes)', flush=True)
-    print(f'wine piped: {passed} passed, {failed} failed')
-    return 1 if failed else 0
+            run.case(f'{name} ({"pipe" if into_pipe else "file"})', compare, args, name, arguments, keys, into_pipe)
+    run.finish()
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    main()

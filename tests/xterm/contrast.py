@@ -28,6 +28,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import screens  # noqa: E402
+from runner import Runner  # noqa: E402
 
 COLS, ROWS = 80, 25
 KEYS = b"12a\r350\r"
@@ -192,12 +193,23 @@ def screenshot(binary, display, theme, work):
         xterm.wait()
 
 
+def measure(rows, place, cell_w, cell_h, bg):
+    """The weakest contrast of the characters of one target."""
+    what, y, x, target = place
+    weakest = min(cell_contrast(rows, x + i, y, cell_w, cell_h, bg) for i, ch in enumerate(target) if ch != " ")
+    if weakest < MIN_CONTRAST:
+        raise AssertionError(f"{target[:24]!r}: weakest character {weakest:5.2f}:1, below {MIN_CONTRAST}:1")
+    return f"{target[:24]!r}: weakest character {weakest:5.2f}:1"
+
+
 def main():
-    binary, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    run = Runner("xterm contrast", __doc__, "binary")
+    run.parser.add_argument("out_dir", help="the directory for the screenshots")
+    args = run.arguments()
+    binary, out_dir = args.binary, args.out_dir
     missing = [tool for tool in ("Xvfb", "xterm", "xwd", "tmux") if not shutil.which(tool)]
     if missing:
-        print("contrast: skipped, missing " + " ".join(missing))
-        return 77
+        run.skip("missing " + " ".join(missing))
     os.makedirs(out_dir, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         text = plain_screen(binary, work)
@@ -210,7 +222,6 @@ def main():
             places.append((what, y, x, target))
 
         xvfb, display = start_xvfb()
-        failed = 0
         try:
             for theme in THEMES:
                 rows = screenshot(binary, display, theme, work)
@@ -223,19 +234,13 @@ def main():
                 cell_w, cell_h = width // COLS, height // ROWS
                 bg = background(rows)
                 print(f"{theme}: {png}, background {bg}")
-                for what, y, x, target in places:
-                    weakest = min(cell_contrast(rows, x + i, y, cell_w, cell_h, bg)
-                                  for i, ch in enumerate(target) if ch != " ")
-                    ok = weakest >= MIN_CONTRAST
-                    failed += not ok
-                    print(f"  {'ok  ' if ok else 'FAIL'}  {what:18} {target[:24]!r:27} "
-                          f"weakest character {weakest:5.2f}:1")
+                for place in places:
+                    run.case(f"{theme} {place[0]}", measure, rows, place, cell_w, cell_h, bg)
         finally:
             xvfb.kill()
             xvfb.wait()
-    print(f"xterm contrast: {len(THEMES) * len(TARGETS) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    run.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
