@@ -41,9 +41,9 @@ struct DesignCommandRecord {
     int format = CALC_FORMAT_TEXT;
     bool vin_given = false;
     bool vload_given = false;
-    int current_args = 0;     // currents among the arguments
-    int written = 0;          // currents printed so far
-    bool bad_current = false; // a current was rejected: status 1 at the end
+    int current_args = 0;       // currents among the arguments
+    int written = 0;            // currents printed so far
+    bool bad_current = false;   // a current was rejected: status 1 at the end
     bool output_failed = false; // said once; nothing more is tried
 };
 static DesignCommandRecord DesignCommand;
