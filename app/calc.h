@@ -5,6 +5,10 @@
 #include <stdint.h>
 
 enum { CALC_TABLE_SIZE = 144, CALC_ARRAY_SIZE = 10 };
+// The largest wanted current, in mA, either sign.
+enum { CALC_WANTED_LIMIT_MA = 5000 };
+// The buffer of one formatted figure or resistance.
+enum { CALC_TEXT_SIZE = 16 };
 
 // The colours of the calculator's output (console attributes).
 enum {
@@ -52,6 +56,9 @@ void calc_array_search(void);
 void calc_read_current(void);
 void calc_report(void);
 void calc_format_ohms(char *text);
+void calc_value_text(char *text, double ohms);
+double calc_nominal_ohms(int32_t index);
+double calc_array_floor_ma(void);
 void calc_explain(void);
 
 // The program driver: what main runs between the platform's start-up and

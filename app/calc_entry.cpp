@@ -30,7 +30,8 @@ void calc_read_current(void)
         uint8_t scrolls_before = ConsoleState.scroll_count;
         con_write(entry, CALC_LIGHT_GREEN);
         SelectionState.wanted_ma = double(value);
-        if (SelectionState.wanted_ma < -5000.0 || SelectionState.wanted_ma > 5000.0) {
+        if (SelectionState.wanted_ma < -double(CALC_WANTED_LIMIT_MA) ||
+            SelectionState.wanted_ma > double(CALC_WANTED_LIMIT_MA)) {
             // A field on the last row, or an echo that wraps onto it, makes
             // the green echo scroll the screen: it stands that many rows
             // higher than the field was, and the red one must cover it

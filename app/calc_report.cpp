@@ -5,8 +5,6 @@
 #include "console/con.h"
 #include "platform/platform.h"
 
-enum { CALC_TEXT_SIZE = 16 };
-
 // Every figure is formatted into one of these before it is written.
 static char report_line[CALC_TEXT_SIZE];
 static char value_text_a[CALC_TEXT_SIZE];
@@ -18,8 +16,9 @@ static const double calc_volts_squared = 1.5625;
 // mA^2 x ohm to watts, for the power of a resistor in series.
 static const double calc_ma2_ohm_to_watts = 1e-6;
 
-// Formats a resistance with "%f" into `text` and shortens it.
-static void calc_value_text(char *text, double ohms)
+// Formats a resistance with "%f" into `text` (CALC_TEXT_SIZE bytes) and
+// shortens it: a value as the report shows it.
+void calc_value_text(char *text, double ohms)
 {
     _snprintf(text, CALC_TEXT_SIZE, "%f", ohms);
     calc_format_ohms(text);

@@ -170,3 +170,11 @@ void calc_array_search(void)
         }
     }
 }
+
+// The smallest wanted current the array search can take: below it even the
+// table's top entry is not above the start resistance, and the window would
+// begin past the end of the table.
+double calc_array_floor_ma(void)
+{
+    return calc_array_start_ma_ohm / SelectionState.value_table[calc_array_top];
+}

@@ -23,8 +23,14 @@ void calc_build_table(void)
 {
     for (int32_t d = 5; d >= 0; d--) {
         for (int32_t m = 23; m >= 0; m--) {
-            SelectionState.value_table[24 * d + m] =
-                calc_table_offset + ((double)e24_mantissa[m] * decade_scale[d]);
+            SelectionState.value_table[24 * d + m] = calc_table_offset + calc_nominal_ohms(24 * d + m);
         }
     }
+}
+
+// The nominal value of an entry, without the offset: the resistance that a
+// resistor of that value is sold as.
+double calc_nominal_ohms(int32_t index)
+{
+    return (double)e24_mantissa[index % 24] * decade_scale[index / 24];
 }

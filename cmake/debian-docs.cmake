@@ -1,7 +1,8 @@
 # Debian's own forms of three documents, installed only into the .deb
 # (component "debian", see CMakeLists.txt and cmake/cpack-generators.cmake):
 #
-#   share/man/man1/vantreel.1.gz      the manual page, compressed
+#   share/man/man1/vantreel.1.gz      the manual pages, compressed
+#   share/man/man1/vantreel-design.1.gz
 #   share/doc/vantreel/changelog.gz   CHANGELOG.md in Debian's changelog format
 #   share/doc/vantreel/copyright      LICENSE as a machine-readable copyright file
 #
@@ -137,8 +138,9 @@ file(WRITE "${work}/copyright"
   " ${notice}\n")
 
 vantreel_gzip("${VANTREEL_SOURCE_DIR}/doc/vantreel.1" "${work}/vantreel.1.gz")
+vantreel_gzip("${VANTREEL_SOURCE_DIR}/doc/vantreel-design.1" "${work}/vantreel-design.1.gz")
 
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${VANTREEL_DOCDIR}" TYPE FILE
      FILES "${work}/changelog.gz" "${work}/copyright")
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${VANTREEL_MANDIR}/man1" TYPE FILE
-     FILES "${work}/vantreel.1.gz")
+     FILES "${work}/vantreel.1.gz" "${work}/vantreel-design.1.gz")

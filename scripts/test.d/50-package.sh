@@ -3,15 +3,15 @@
 #   bare     the README's run command on a machine without GoogleTest and
 #            Google Benchmark: only the program is built, stripped, and it
 #            runs; its version is the one of project()
-#   install  cmake --install into a temporary prefix gives the program, the
-#            manual page and the documents
+#   install  cmake --install into a temporary prefix gives the programs, the
+#            manual pages and the documents
 #   deb      cpack makes the .deb: its files and fields, lintian without
 #            errors; installed with dpkg, vantreel from the PATH runs a piped
 #            session and man finds its page; then it is removed again
 #   zip      the Windows cross build's .zip: vantreel.exe, README, licence;
 #            the exe's version resource; a session under Wine, typed into
 #            Wine's console in tmux, writes what the POSIX build writes
-#   manual   mandoc -Tlint finds nothing; man renders the page in 80 columns
+#   manual   mandoc -Tlint finds nothing; man renders each page in 80 columns
 #   readme   the README's sessions are the program's output, and its
 #            iconv | col recipe gives exactly that text
 # A part whose tools are missing is skipped, or fails when CI=true.
@@ -107,11 +107,14 @@ title=$("$bare/vantreel" help | sed -n 2p)
 echo "package: cmake --install into a temporary prefix"
 cmake --install "$bare" --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) > "$work/installed.txt"
-printf '%s\n' ./bin/vantreel ./share/doc/vantreel/CHANGELOG.md ./share/doc/vantreel/LICENSE \
-  ./share/doc/vantreel/README.md ./share/man/man1/vantreel.1 > "$work/expected.txt"
+printf '%s\n' ./bin/vantreel ./bin/vantreel-design ./share/doc/vantreel/CHANGELOG.md ./share/doc/vantreel/LICENSE \
+  ./share/doc/vantreel/README.md ./share/man/man1/vantreel-design.1 ./share/man/man1/vantreel.1 |
+  sort > "$work/expected.txt"
 diff "$work/expected.txt" "$work/installed.txt" >&2 || fail "cmake --install installs other files"
 printf '%s' "$keys" | "$work/prefix/bin/vantreel" > "$work/installed.out"
 same "$work/session.out" "$work/installed.out" "the installed program writes another session"
+"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors": \["3.6", "470"\]' ||
+  fail "the installed vantreel-design does not answer 350 mA with 3.6 and 470 ohms"
 
 # ---- deb: the Debian package ---------------------------------------------
 if can deb cpack dpkg-deb dpkg-shlibdeps lintian; then
@@ -120,8 +123,9 @@ if can deb cpack dpkg-deb dpkg-shlibdeps lintian; then
   deb=$bare/packages/vantreel_${version}_$(dpkg --print-architecture).deb
   [ -f "$deb" ] || fail "cpack made no $deb"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort > "$work/deb-files.txt"
-  printf '%s\n' ./usr/bin/vantreel ./usr/share/doc/vantreel/README.md ./usr/share/doc/vantreel/changelog.gz \
-    ./usr/share/doc/vantreel/copyright ./usr/share/man/man1/vantreel.1.gz > "$work/expected.txt"
+  printf '%s\n' ./usr/bin/vantreel ./usr/bin/vantreel-design ./usr/share/doc/vantreel/README.md \
+    ./usr/share/doc/vantreel/changelog.gz ./usr/share/doc/vantreel/copyright \
+    ./usr/share/man/man1/vantreel-design.1.gz ./usr/share/man/man1/vantreel.1.gz | sort > "$work/expected.txt"
   diff "$work/expected.txt" "$work/deb-files.txt" >&2 || fail "the .deb holds other files"
   for field in Package:vantreel Version:"$version" Section:electronics Priority:optional; do
     value=$(dpkg-deb -f "$deb" "${field%%:*}")
@@ -184,7 +188,7 @@ if can zip x86_64-w64-mingw32-g++ x86_64-w64-mingw32-windres wine wineboot wines
 import sys, zipfile
 print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))
 EOF
-  printf '%s\n' "vantreel-$version-win64/"{LICENSE.txt,README.txt,vantreel.exe} > "$work/expected.txt"
+  printf '%s\n' "vantreel-$version-win64/"{LICENSE.txt,README.txt,vantreel-design.exe,vantreel.exe} > "$work/expected.txt"
   diff "$work/expected.txt" "$work/zip-files.txt" >&2 || fail "the .zip holds other files"
   python3 -m zipfile -e "$zip" "$work/zip"
   exe=$work/zip/vantreel-$version-win64/vantreel.exe
@@ -226,20 +230,26 @@ EOF
   same "$work/session.out" "$work/wine.out" "vantreel.exe under Wine writes another session than the POSIX build"
 fi
 
-# ---- manual: the manual page -----------------------------------------------
+# ---- manual: the manual pages ---------------------------------------------
 if can manual mandoc man; then
-  echo "package: the manual page"
-  # Debian's mandoc, which keeps no mandoc.db, says so for every .Xr: a
-  # remark on the machine, not on the page.
-  lint=$(mandoc -Tlint doc/vantreel.1 2>&1 | grep -v 'outdated mandoc.db lacks' || true)
-  [ -z "$lint" ] || { echo "$lint" >&2; fail "mandoc -Tlint finds faults in doc/vantreel.1"; }
-  MANWIDTH=80 MANPAGER=cat man -l doc/vantreel.1 > "$work/man.txt" 2> "$work/man.err" || fail "man -l doc/vantreel.1 failed"
-  [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man -l doc/vantreel.1 warns"; }
-  python3 - "$work/man.txt" <<'EOF' || fail "the manual page does not render in 80 columns"
+  echo "package: the manual pages"
+  for page in vantreel vantreel-design; do
+    # Debian's mandoc, which keeps no mandoc.db, says so for every .Xr: a
+    # remark on the machine, not on the page; nor is vantreel(1), to which
+    # the other page refers, installed here.
+    lint=$(mandoc -Tlint "doc/$page.1" 2>&1 |
+      grep -v -e 'outdated mandoc.db lacks' -e 'referenced manual not found: Xr vantreel 1' || true)
+    [ -z "$lint" ] || { echo "$lint" >&2; fail "mandoc -Tlint finds faults in doc/$page.1"; }
+    MANWIDTH=80 MANPAGER=cat man -l "doc/$page.1" > "$work/man.txt" 2> "$work/man.err" || fail "man -l doc/$page.1 failed"
+    [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man -l doc/$page.1 warns"; }
+    # The calculator's page also says what the environment does to it.
+    sections="NAME SYNOPSIS DESCRIPTION EXIT_STATUS EXAMPLES"
+    [ "$page" = vantreel ] && sections="$sections ENVIRONMENT"
+    python3 - "$work/man.txt" $sections <<'EOF' || fail "doc/$page.1 does not render in 80 columns"
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
 wide = [l for l in lines if len(l) > 80]
-sections = {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES"}
+sections = {name.replace("_", " ") for name in sys.argv[2:]}
 missing = sections - set(lines)
 for l in wide:
     print("wider than 80 columns:", l, file=sys.stderr)
@@ -247,6 +257,7 @@ if missing:
     print("sections missing:", ", ".join(sorted(missing)), file=sys.stderr)
 sys.exit(1 if wide or missing else 0)
 EOF
+  done
 fi
 
 # ---- readme: the README's sessions and recipe ----------------------------
