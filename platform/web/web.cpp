@@ -1,8 +1,9 @@
 // The browser back end: the console model of platform/model (screen.h),
 // 80 x 25 as a console window opens, handed to the page (page.js) to draw
-// before every key wait.  Keys come from the page as the codes of the
-// Windows run-time's _getch; the wait for one gives the browser back its
-// event loop (Asyncify), so the calculator's blocking read stays as it is.
+// before every key wait, and the program's texts, for the page to read out.
+// Keys come from the page as the codes of the Windows run-time's _getch;
+// the wait for one gives the browser back its event loop (Asyncify), so the
+// calculator's blocking read stays as it is.
 #include <emscripten.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -38,6 +39,10 @@ EM_JS(void, page_scrolled, (const uint32_t *cells, int cols), {
 });
 EM_ASYNC_JS(int, page_key, (), { return await Module.page.key(); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// One character the program wrote, for the page's record of its answers:
+// control bytes as they are (the page lays the text out as the screen
+// does), the others as their Unicode characters.
+EM_JS(void, page_wrote, (int ch), { Module.page.wrote(ch); });
 
 // The rows that whole-buffer scrolls took off the top of the screen since
 // the last drawing, oldest first, for the page's history: a blank for one
@@ -60,6 +65,17 @@ void send_scrolled_rows()
     for (int i = 0; i < s.recorded_rows(); ++i)
         if (s.recorded_row(i).y == 0)
             send_row(s.recorded_row(i).cells, s.cols());
+}
+
+// The bytes of WriteFile and plat_putchar: the program's texts.  The entry
+// field's echo is drawn by the console calls, which do not pass here.
+void write(const char *bytes, size_t count)
+{
+    write_to_screen(bytes, count);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t ch = uint8_t(bytes[i]);
+        page_wrote(ch < 0x20 ? ch : cp437_to_unicode(ch));
+    }
 }
 
 void flush()
@@ -90,7 +106,7 @@ void end_program()
 
 void plat_startup(void)
 {
-    PlatformState.ops = Backend{write_to_screen, flush, wait_key, end_program};
+    PlatformState.ops = Backend{write, flush, wait_key, end_program};
     PlatformState.file_type = FILE_TYPE_CHAR;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell);
