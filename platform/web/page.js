@@ -1,19 +1,25 @@
 // The page around the calculator: draws the console screen the program
 // hands over (platform/web/web.cpp), keeps the rows that scroll off its top,
-// turns keys into the codes the Windows run-time's _getch gives, and starts
-// the program with the switches of the checkboxes as its arguments.  The
-// arguments live in the address's fragment (#1R+,E12), so that reloading
-// starts a new run with the same switches.
+// puts the program's answers as text into a live region for screen readers,
+// turns keys, and the text of a touch screen's keyboard, into the codes the
+// Windows run-time's _getch gives, and starts the program with the switches
+// of the checkboxes as its arguments.  The arguments live in the address's
+// fragment (#1R+,E12), so that reloading starts a new run with the same
+// switches.
 "use strict";
 
+// The console's sixteen colours (the Windows console's current default
+// palette), by attribute: foreground in bits 0-3, background in bits 4-7.
+// Outside the page's own scope, where the browser test reads them too.
+const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798", "#c19c00", "#cccccc",
+                 "#767676", "#3b78ff", "#16c60c", "#61d6d6", "#e74856", "#b4009e", "#f9f1a5", "#f2f2f2"];
+
 (function () {
-  // The console's sixteen colours (the Windows console's current default
-  // palette), by attribute: foreground in bits 0-3, background in bits 4-7.
-  const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798", "#c19c00", "#cccccc",
-                   "#767676", "#3b78ff", "#16c60c", "#61d6d6", "#e74856", "#b4009e", "#f9f1a5", "#f2f2f2"];
   // What a console window's buffer keeps by default: 9001 rows, the
   // screen's among them.
   const HISTORY_ROWS = 9001 - 25;
+  // Answers kept in the live region; older ones go.
+  const ANSWERS_KEPT = 20;
 
   // Keys _getch reports as a prefix and a second code; the modifiers are
   // not told apart, as in the terminal build.
@@ -25,7 +31,10 @@
   const historyBox = document.getElementById("history");
   const screen = document.getElementById("screen");
   const ended = document.getElementById("ended");
+  const keysBox = document.getElementById("keys");
+  const answers = document.getElementById("answers");
   let run = null; // the program now running: its keys and its rows
+  let address = ""; // the address it was started for
 
   function argumentsOfAddress() {
     let text = location.hash.slice(1);
@@ -54,12 +63,62 @@
     }
   }
 
+  // Text as the screen lays it out from the start of a row, `cols` wide:
+  // the rows, blanks at their ends left out.  A report lines its remarks up
+  // with a tab and backspaces, and the explanation fills whole rows.
+  function laidOut(text, cols) {
+    const rows = [[]];
+    let x = 0;
+    const lineFeed = () => { rows.push([]); x = 0; };
+    for (const ch of text) {
+      if (ch === "\n") lineFeed();
+      else if (ch === "\r") x = 0;
+      else if (ch === "\b") x = Math.max(x - 1, 0);
+      else if (ch === "\t") { x = (x + 8) & ~7; if (x >= cols) lineFeed(); }
+      else { rows[rows.length - 1][x] = ch; if (++x >= cols) lineFeed(); }
+    }
+    return rows.map(row => Array.from(row, ch => ch || " ").join("").trimEnd());
+  }
+
+  // What the program wrote since it last waited for a key, into the live
+  // region as one answer.  Its answers start on a new row; what stands
+  // before the first line feed is the entry just made, echoed (or, at the
+  // start, the console check's X, rubbed out at once).
+  function announce(written, cols) {
+    const start = written.indexOf("\n");
+    if (start < 0) return;
+    const rows = laidOut(written.slice(start + 1), cols);
+    while (rows.length && !rows[0]) rows.shift();
+    while (rows.length && !rows[rows.length - 1]) rows.pop();
+    if (!rows.length) return;
+    // Without the indentation all its rows share, for a narrow screen.
+    const indent = Math.min(...rows.filter(Boolean).map(row => row.search(/\S/)));
+    const answer = document.createElement("p");
+    answer.textContent = rows.map(row => row.slice(indent)).join("\n");
+    answers.append(answer);
+    if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
+  }
+
+  // The box that takes the keys follows the cursor, and so does the view
+  // of a console too narrow for its columns.
+  function followCursor() {
+    const cursor = screen.querySelector(".cursor");
+    if (!cursor) return;
+    keysBox.style.left = cursor.offsetLeft + "px";
+    keysBox.style.top = cursor.offsetTop + "px";
+    const view = consoleBox.clientWidth;
+    if (cursor.offsetLeft < consoleBox.scrollLeft || cursor.offsetLeft + cursor.offsetWidth > consoleBox.scrollLeft + view)
+      consoleBox.scrollLeft = cursor.offsetLeft - view * 3 / 4;
+  }
+
   // The program's hooks, bound to one run: a run that was replaced by a
   // new one draws nothing and gets no more keys.
   function hooks(self) {
     return {
       draw(cells, cols, rows, cursorX, cursorY) {
         if (run !== self) return;
+        announce(self.written, cols);
+        self.written = "";
         while (screen.children.length < rows) screen.append(document.createElement("div"));
         for (let y = 0; y < rows; y++) {
           const cursor = y === cursorY ? cursorX : -1;
@@ -69,6 +128,7 @@
           fillRow(screen.children[y], cells, y * cols, cols, cursor);
         }
         consoleBox.scrollTop = consoleBox.scrollHeight;
+        followCursor();
       },
       // The top row, about to scroll off: into the history.  The blank
       // rows that the start-up clearing scrolls off are nobody's text.
@@ -79,6 +139,9 @@
         fillRow(row, cells, 0, cols, -1);
         historyBox.append(row);
         if (historyBox.children.length > HISTORY_ROWS) historyBox.firstChild.remove();
+      },
+      wrote(ch) {
+        if (run === self) self.written += String.fromCharCode(ch);
       },
       key() {
         if (self.keys.length) return self.keys.shift();
@@ -96,7 +159,7 @@
   }
 
   function type(codes) {
-    if (!run || screen.dataset.state === "ended") return;
+    if (!run || !codes.length || screen.dataset.state === "ended") return;
     run.keys.push(...codes);
     if (run.waiter) {
       const resolve = run.waiter;
@@ -107,6 +170,7 @@
   }
 
   function start() {
+    address = location.href;
     const args = argumentsOfAddress();
     for (const box of document.querySelectorAll("#switches input"))
       box.checked = args.some(a => a === box.value || a === box.value.toLowerCase());
@@ -115,11 +179,19 @@
     screen.textContent = "";
     screen.dataset.state = "running";
     delete screen.dataset.status;
+    answers.textContent = "";
     ended.hidden = true;
-    const self = { keys: [], waiter: null, drawn: [] };
+    const self = { keys: [], waiter: null, drawn: [], written: "" };
     run = self;
     createVantreel({ arguments: args, thisProgram: "vantreel", page: hooks(self) });
-    consoleBox.focus({ preventScroll: true });
+    keysBox.focus({ preventScroll: true });
+  }
+
+  // A new run with the switches the checkboxes show, at once, and in the
+  // address.
+  function startWithTheCheckboxes() {
+    location.hash = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value).join(",");
+    start();
   }
 
   // A key for the program: the codes _getch would give for it, or null.
@@ -142,9 +214,23 @@
   }
 
   function forTheProgram(e) {
-    return e.target === consoleBox || e.target === document.body;
+    return e.target === keysBox || e.target === document.body;
   }
 
+  // Text typed as keys: a line break is Enter, a tab Tab, and what the
+  // entry cannot take is left out, as for keys.
+  function codesOfText(text) {
+    const codes = [];
+    for (const ch of text.replace(/\r\n?/g, "\n"))
+      if (ch === "\n") codes.push(13);
+      else if (ch === "\t") codes.push(9);
+      else if (ch >= " " && ch <= "~") codes.push(ch.charCodeAt(0));
+    return codes;
+  }
+
+  // A key pressed while the program has the keys.  Keys a touch screen's
+  // keyboard does not name ("Unidentified", while it composes) come as
+  // text into the box instead.
   document.addEventListener("keydown", e => {
     if (!forTheProgram(e) || e.altKey || e.metaKey || e.isComposing) return;
     const codes = codesOf(e);
@@ -153,26 +239,40 @@
     type(codes);
   });
 
-  // Pasted text is typed: a line break is Enter, a tab Tab, and what the
-  // entry cannot take is left out, as for keys.
+  // Pasted text is typed.
   document.addEventListener("paste", e => {
     if (!forTheProgram(e)) return;
     e.preventDefault();
-    const codes = [];
-    for (const ch of e.clipboardData.getData("text").replace(/\r\n?/g, "\n"))
-      if (ch === "\n") codes.push(13);
-      else if (ch === "\t") codes.push(9);
-      else if (ch >= " " && ch <= "~") codes.push(ch.charCodeAt(0));
-    type(codes);
+    type(codesOfText(e.clipboardData.getData("text")));
   });
 
-  document.getElementById("switches").addEventListener("change", () => {
-    const checked = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value);
-    const before = location.href;
-    location.hash = checked.join(",");
-    if (location.href === before) start(); // no change of address, so no hashchange
+  // Text a touch screen's keyboard puts into the box is typed: what it
+  // adds as the characters' codes, what it takes back as Backspaces.
+  // While it composes a word the text stays in the box, to be taken back
+  // or added to; then the box is emptied.  On an empty box the keyboard's
+  // deletion and Enter come as keys.
+  let sent = "";
+  keysBox.addEventListener("input", e => {
+    const now = String.fromCharCode(...codesOfText(keysBox.value));
+    let same = 0;
+    while (same < sent.length && same < now.length && sent[same] === now[same]) same++;
+    type([...Array(sent.length - same).fill(8), ...codesOfText(now.slice(same))]);
+    sent = now;
+    if (!e.isComposing) keysBox.value = sent = "";
   });
-  document.getElementById("restart").addEventListener("click", start);
-  window.addEventListener("hashchange", start);
+  keysBox.addEventListener("compositionend", () => { keysBox.value = sent = ""; });
+
+  // A click or a tap on the console gives the box the keys (the press
+  // took them away: the console itself takes no focus), and a touch
+  // screen's keyboard opens.  A click that ends selecting text leaves the
+  // selection, for copying.
+  consoleBox.addEventListener("click", () => {
+    if (!String(getSelection())) keysBox.focus({ preventScroll: true });
+  });
+
+  document.getElementById("switches").addEventListener("change", startWithTheCheckboxes);
+  document.getElementById("restart").addEventListener("click", startWithTheCheckboxes);
+  // An address typed, or Back: a new run, unless this page changed it.
+  window.addEventListener("hashchange", () => { if (location.href !== address) start(); });
   start();
 })();
