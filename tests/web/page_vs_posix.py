@@ -43,11 +43,9 @@ STABLE_POLLS = 3     # the pane's screen this many polls unchanged has settled
 STEP_LIMIT = 30.0    # the longest a step may take before it counts as failed
 GIVE_UP_APART = 40   # both settled, yet different, for this many polls: fail
 
-# The colours the page shows for the console's sixteen, as the browser
-# computes them.
-PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798", "#c19c00", "#cccccc",
-           "#767676", "#3b78ff", "#16c60c", "#61d6d6", "#e74856", "#b4009e", "#f9f1a5", "#f2f2f2"]
-COLOUR_OF = {"rgb(%d, %d, %d)" % tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)): n for n, c in enumerate(PALETTE)}
+# The console's sixteen colours by the colour the browser computes for each,
+# read from the page's own palette (page.js) when it is first opened.
+COLOUR_OF = {}
 
 # tmux's names of the keys of the scripts, as the browser's keyboard reports
 # them: key, code, Windows key code.
@@ -84,6 +82,9 @@ class Page:
 
     def open(self, url):
         self.browser.open(url)
+        if not COLOUR_OF:
+            COLOUR_OF.update({"rgb(%d, %d, %d)" % tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)): n
+                              for n, c in enumerate(self.browser.evaluate("PALETTE"))})
         self.wait_started()
 
     def wait_started(self, command=None):
@@ -303,10 +304,13 @@ def run_session(args, env, browser, server, name, arguments, how, steps):
         if args.screenshot and name == "plain":
             browser.screenshot(args.screenshot)
         # Running again: Enter on the offered button, or reloading the page.
+        # After the explanation, running again starts the calculator, with
+        # the switches of the checkboxes (compared in phone_and_reader.py).
         page.send([("key", "Enter")])
         page.wait_started()
         again = page.screen()
-        expect(again == first, f"{name}: running again shows another first screen\n" + show(*again, "again"))
+        expect(again == first or how == "link",
+               f"{name}: running again shows another first screen\n" + show(*again, "again"))
         expect(not page.read(history=True)["history"] or how == "link", f"{name}: history kept over a new run")
         if name == "e12":
             browser.reload()
