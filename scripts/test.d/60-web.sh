@@ -27,7 +27,8 @@ fi
 TMUX_TMPDIR=$(mktemp -d)
 export TMUX_TMPDIR
 trap 'rm -rf "$TMUX_TMPDIR"' EXIT
-export CHROMIUM=$(command -v chromium)
+CHROMIUM=$(command -v chromium)
+export CHROMIUM
 status=0
 python3 tests/web/page_vs_posix.py --posix build/vantreel \
   --page build-web/web/index.html --work build-web/work || status=1
