@@ -18,10 +18,10 @@ At both sizes axe-core, injected into the page, must find nothing of
 serious or critical impact.
 
 Usage: phone_and_reader.py --posix build/vantreel --page build-web/web/index.html
-                           --axe .../axe.min.js --work DIR [--screenshots DIR]
+                           --axe .../axe.min.js --work DIR [--only NAME...]
+                           [--screenshots DIR]
 """
 
-import argparse
 import json
 import os
 import pathlib
@@ -29,11 +29,13 @@ import shlex
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import page_vs_posix as web  # noqa: E402
 import texts  # noqa: E402
 from browser import Browser  # noqa: E402
+from runner import Runner  # noqa: E402
+from side_by_side import Mismatch, Pane, key, typed  # noqa: E402
 
 PHONE = dict(width=390, height=844, deviceScaleFactor=3, mobile=True)
 DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
@@ -66,7 +68,7 @@ AXE_RUN = """axe.run(document, { resultTypes: ["violations"] }).then(result =>
 
 def expect(condition, message):
     if not condition:
-        raise web.Mismatch(message)
+        raise Mismatch(message)
 
 
 def pane_text(pane):
@@ -116,7 +118,7 @@ def tap(browser, selector):
 
 def start_pane(args, env, name, arguments):
     command = " ".join(shlex.quote(a) for a in [args.posix] + arguments)
-    return web.Pane(args.work, f"reader-{name}", command, web.COLS, web.ROWS, env)
+    return Pane(args.work, f"reader-{name}", command, web.COLS, web.ROWS, env)
 
 
 def phone(args, env, browser):
@@ -151,17 +153,17 @@ def phone(args, env, browser):
         # (what, keys for the pane, what the phone does, the first row of
         # the answer it gives, or None for no answer)
         steps = [
-            ("350 inserted", web.typed("350"), soft("35", "0"), None),
-            ("Enter", web.key("Enter"), enter, "Wanted Current:  350.000 mA"),
-            ("a word composed", web.typed("45") + web.key("BSpace"), composed, None),
-            ("0 inserted", web.typed("0"), soft("0"), None),
-            ("Enter", web.key("Enter"), enter, "Wanted Current:  40.000 mA"),
-            ("4x7 inserted", web.typed("4x7"), soft("4x7"), None),
-            ("Enter", web.key("Enter"), enter, invalid),
-            ("9999 inserted", web.typed("9999"), soft("9999"), None),
-            ("Enter", web.key("Enter"), enter, out_of_range),
-            ("0 inserted", web.typed("0"), soft("0"), None),
-            ("Enter", web.key("Enter"), enter, closing),
+            ("350 inserted", typed("350"), soft("35", "0"), None),
+            ("Enter", key("Enter"), enter, "Wanted Current:  350.000 mA"),
+            ("a word composed", typed("45") + key("BSpace"), composed, None),
+            ("0 inserted", typed("0"), soft("0"), None),
+            ("Enter", key("Enter"), enter, "Wanted Current:  40.000 mA"),
+            ("4x7 inserted", typed("4x7"), soft("4x7"), None),
+            ("Enter", key("Enter"), enter, invalid),
+            ("9999 inserted", typed("9999"), soft("9999"), None),
+            ("Enter", key("Enter"), enter, out_of_range),
+            ("0 inserted", typed("0"), soft("0"), None),
+            ("Enter", key("Enter"), enter, closing),
         ]
         answers = browser.evaluate(ANSWERS)
         for n, (what, keys, action, first_row) in enumerate(steps, 1):
@@ -219,39 +221,26 @@ def explanation(args, env, browser):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--posix", required=True)
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--axe", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--screenshots")
-    args = parser.parse_args()
-    args.posix = os.path.abspath(args.posix)
+    run = Runner("web-access", __doc__, "posix", "work", "only")
+    run.parser.add_argument("--page", required=True)
+    run.parser.add_argument("--axe", required=True, help="axe.min.js of the npm package axe-core")
+    run.parser.add_argument("--screenshots", help="a folder for screenshots of the phone and the explanation")
+    args = run.arguments()
     args.base = pathlib.Path(os.path.abspath(args.page)).as_uri()
     with open(args.axe) as f:
         args.axe_source = f.read()
-    os.makedirs(args.work, exist_ok=True)
 
     env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "TMUX", "DISPLAY")}
     env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
-    passed = failed = 0
     browser = Browser()
     try:
         for session in (phone, explanation):
-            t = time.monotonic()
-            try:
-                session(args, env, browser)
-                passed += 1
-                print(f"ok    {session.__name__} ({time.monotonic() - t:.1f} s)", flush=True)
-            except web.Mismatch as e:
-                failed += 1
-                print(f"FAIL  {session.__name__}\n{e}", flush=True)
+            run.case(session.__name__, session, args, env, browser)
     finally:
         browser.close()
-    print(f"web-access: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    run.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
