@@ -22,13 +22,20 @@
 // (often 9001 rows) is shown to the layer as a view of the size of its
 // window; these wrappers translate between the view and the real buffer,
 // and pass everything through unchanged when the buffer fits
-// (platform/windows/plat_windows.cpp).
+// (platform/windows/plat_windows.cpp).  On standard output that is no
+// console, plat_get_screen_info fails at once, as the console would.
 BOOL plat_get_screen_info(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info);
 BOOL plat_set_cursor_position(HANDLE handle, COORD position);
 BOOL plat_scroll_screen(HANDLE handle, const SMALL_RECT *scroll, const SMALL_RECT *clip, COORD destination,
                         const CHAR_INFO *fill);
 BOOL plat_write_attributes(HANDLE handle, const WORD *attributes, DWORD count, COORD first, LPDWORD written);
 BOOL plat_read_characters(HANDLE handle, LPSTR chars, DWORD count, COORD first, LPDWORD read);
+// WriteFile, checked when it writes standard output: a reader that went
+// away ends the program with status 0, any other failure is reported on
+// standard error and ends it with status 1.  WriteConsoleA, failing at once
+// on standard output that start-up found to be no console.
+BOOL plat_write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
+BOOL plat_write_console(HANDLE handle, const VOID *chars, DWORD count, LPDWORD written, LPVOID reserved);
 // _getch, ending the program (status 0) where the run-time has no console
 // to read keys from, as the POSIX build ends at the end of its keys.
 int plat_getch(void);
@@ -39,6 +46,8 @@ int plat_getch(void);
 #    define ScrollConsoleScreenBufferA plat_scroll_screen
 #    define WriteConsoleOutputAttribute plat_write_attributes
 #    define ReadConsoleOutputCharacterA plat_read_characters
+#    define WriteFile plat_write_file
+#    define WriteConsoleA plat_write_console
 #  endif
 #else
 #  include "platform/model/wincon.h"
@@ -53,7 +62,7 @@ constexpr int plat_max_rows = 256;
 
 // The start-up probe's character on standard output, through the same
 // channel as the console functions so that it reaches the screen the layer
-// reads back: the run-time's putchar on Windows.
+// reads back: WriteFile on Windows.
 int plat_putchar(int ch);
 
 // Process start and end, around the program's own entry.  plat_startup

@@ -3,9 +3,14 @@
 // names.  What this file adds:
 //
 //   - the process start-up settings: a console program (linked with
-//     -mconsole), arguments as typed (no wildcard expansion), standard
-//     output unbuffered so that the start-up probe's putchar reaches the
-//     screen before the layer reads the cell back;
+//     -mconsole), arguments as typed (no wildcard expansion);
+//   - every write to standard output checked: a reader that went away ends
+//     the program quietly with status 0, any other failure with one line
+//     on standard error and status 1, as on POSIX;
+//   - standard output that is no console (a pipe, a file, NUL), known at
+//     start-up: the console calls that the layer makes for every key fail
+//     here at once, as the console functions would, instead of one call
+//     into the system each;
 //   - keys from standard input when it is no console (a pipe, a file),
 //     read with the POSIX build's rules, so that the same keys give the
 //     same output;
@@ -30,7 +35,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // The searches rely on every intermediate result being rounded to double;
 // on x86-64 the SSE2 unit does that, and so does 32-bit x86 with SSE2 math.
@@ -136,10 +143,66 @@ BOOL WINAPI on_console_event(DWORD)
     return FALSE;
 }
 
-// The one way out: the keys have ended.  The console gets its mode back.
+// The one way out: the keys have ended, or the output can take no more.
+// The console gets its mode back; the status is 1 after a reported failure.
 [[noreturn]] void end_program()
 {
     exit(plat_shutdown(0));
+}
+
+// Standard output, as start-up found it.
+struct Output {
+    HANDLE handle = nullptr;
+    bool is_console = true; // false: every console call on it fails
+    bool failed = false;    // a write failed and was reported: status 1
+};
+
+Output output;
+
+// A console handle answers GetConsoleMode when it may be read, and takes a
+// write of nothing when it may be written; no other handle does either.
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0, written = 0;
+    return GetConsoleMode(handle, &mode) || WriteConsoleA(handle, "", 0, &written, nullptr);
+}
+
+// The errors of a pipe whose reader has gone: nobody is left to tell.
+bool reader_went_away(DWORD error)
+{
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// "vantreel: cannot write the output: <the system's reason>" on standard
+// error, the reason as one line without its full stop, as strerror gives
+// it on POSIX.  `error` 0: the write took nothing.
+void report_write_failure(DWORD error)
+{
+    output.failed = true;
+    char why[256] = "nothing written";
+    if (error != 0) {
+        DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, why,
+                                 sizeof why, nullptr);
+        while (n > 0 && (why[n - 1] == '\r' || why[n - 1] == '\n' || why[n - 1] == ' ' || why[n - 1] == '.'))
+            --n;
+        if (n == 0)
+            n = DWORD(snprintf(why, sizeof why, "error %lu", (unsigned long)error));
+        why[n] = 0;
+    }
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const char *parts[] = {"vantreel: cannot write the output: ", why, "\n"};
+    for (const char *part : parts) {
+        DWORD written = 0;
+        WriteFile(err, part, DWORD(strlen(part)), &written, nullptr);
+    }
+}
+
+// The output can take no more: there is nothing to gain from going on.
+[[noreturn]] void output_failed(DWORD error)
+{
+    if (!reader_went_away(error))
+        report_write_failure(error);
+    end_program();
 }
 
 int stream_getch()
@@ -167,7 +230,8 @@ int stream_getch()
 
 void plat_startup(void)
 {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    output.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    output.is_console = is_console(output.handle);
     choose_view();
     input.handle = GetStdHandle(STD_INPUT_HANDLE);
     // Only a console input handle has a console mode.
@@ -180,14 +244,53 @@ void plat_startup(void)
 
 int plat_shutdown(int status)
 {
-    fflush(stdout);
     restore_input_mode();
-    return status;
+    return output.failed ? 1 : status;
 }
 
 int plat_putchar(int ch)
 {
-    return putchar(ch);
+    char byte = char(ch);
+    DWORD written = 0;
+    plat_write_file(output.handle, &byte, 1, &written, nullptr);
+    return ch;
+}
+
+// Everything goes out, in as many writes as it takes, or the program ends.
+BOOL plat_write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (handle != output.handle || overlapped)
+        return WriteFile(handle, bytes, count, written, overlapped);
+    const char *at = static_cast<const char *>(bytes);
+    DWORD done = 0;
+    for (;;) {
+        DWORD n = 0;
+        if (!WriteFile(handle, at + done, count - done, &n, nullptr))
+            output_failed(GetLastError());
+        done += n;
+        if (done == count)
+            break;
+        if (n == 0)
+            output_failed(0);
+    }
+    if (written)
+        *written = done;
+    return TRUE;
+}
+
+// On output that is no console, the layer still blanks the entry's field
+// with WriteConsoleA for every key; it fails as the console function fails
+// on such a handle.  On a console its result is the layer's to ignore: a
+// failure there means no screen, not lost output.
+BOOL plat_write_console(HANDLE handle, const VOID *chars, DWORD count, LPDWORD written, LPVOID reserved)
+{
+    if (handle == output.handle && !output.is_console) {
+        if (written)
+            *written = 0;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return WriteConsoleA(handle, chars, count, written, reserved);
 }
 
 // The run-time's _getch has no error return while there is a console; it
@@ -206,6 +309,12 @@ int plat_getch(void)
 
 BOOL plat_get_screen_info(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info)
 {
+    // The layer asks before every key's field; no console has no answer,
+    // and `info` stays as it was, as the console function leaves it.
+    if (handle == output.handle && !output.is_console) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     BOOL ok = GetConsoleScreenBufferInfo(handle, info);
     if (!ok || !viewing(handle))
         return ok;

@@ -3,9 +3,11 @@
 # the test's console host (tests/wine/console_host.cpp) with mingw-w64 in
 # one CMake build, prepares a Wine prefix, and runs
 # tests/wine/piped.py, which pipes the same keys into both programs and
-# compares their outputs, tests/wine/ctrl_c.py, which types Ctrl-C into
-# both at any time, and tests/wine/differential.py, which types the same
-# keys into both programs in tmux and compares their screens.
+# compares their outputs, tests/wine/output.py, which gives vantreel.exe
+# outputs that fail or go away and counts its console calls on a long line,
+# tests/wine/ctrl_c.py, which types Ctrl-C into both at any time, and
+# tests/wine/differential.py, which types the same keys into both programs
+# in tmux and compares their screens.
 # Everything lives in build-wine/.
 # Expects build/vantreel (scripts/test builds it first).
 set -euo pipefail
@@ -42,6 +44,7 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 python3 tests/wine/piped.py --posix build/vantreel --exe "$out/win/vantreel.exe" --work "$out/piped"
+python3 tests/wine/output.py --exe "$out/win/vantreel.exe" --work "$out/output"
 python3 tests/wine/ctrl_c.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
   --host "$host" --work "$out/ctrl-c"
 python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \

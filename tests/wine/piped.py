@@ -40,10 +40,11 @@ CASES = [
     ('a10', ['A10'], b'350\n-2000\n5000\n1\n0\n'),
     ('help', ['/?'], b'350\n'),
     ('many-entries', [], MANY),
+    ('long-line', [], b'7' * 20000 + b'\r\n0\r\n'),
 ]
 
 # Cases whose output also goes into a pipe instead of a file.
-THROUGH_A_PIPE = {'crlf', 'no-final-line-feed', 'a10'}
+THROUGH_A_PIPE = {'crlf', 'no-final-line-feed', 'a10', 'long-line'}
 
 
 def run(command, keys, into_pipe, path):
