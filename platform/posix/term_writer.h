@@ -18,7 +18,8 @@
 //                      foreground in bold)
 //   CSI 38;5;n m or CSI 38;2;r;g;b m   dark green 2, light green 10 and
 //                      light red 12, chosen for the background (palette.h)
-//   CSI 30-36 / 90-95 m, CSI 39 m    other foreground colours, default foreground
+//   CSI 30-36 / 90-96 m (not 32, 91, 92), CSI 39 m    other foreground
+//                      colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
 //   CSI H CSI 2 J      clear the screen, after a resize
