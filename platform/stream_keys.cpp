@@ -5,11 +5,15 @@ namespace plat {
 namespace {
 
 constexpr int enter = 13;
+constexpr int blank = ' ';
+constexpr int escape = 27, ctrl_c = 3; // on an empty field they would end the entry
 
 } // namespace
 
 int stream_key(StreamKeys &keys, uint8_t byte)
 {
+    if (byte == 0)
+        return no_stream_key; // the high bytes of ASCII in UTF-16 and UTF-32
     const bool after_cr = keys.after_cr;
     const bool line_end = byte == '\n' || byte == '\r';
     keys.after_cr = byte == '\r';
@@ -20,7 +24,18 @@ int stream_key(StreamKeys &keys, uint8_t byte)
         return enter;
     if (is_key_prefix_byte(byte))
         return no_stream_key;
+    if (byte == escape || byte == ctrl_c) {
+        keys.held = byte;
+        return blank;
+    }
     return byte;
+}
+
+int stream_held_key(StreamKeys &keys)
+{
+    const int key = keys.held;
+    keys.held = no_stream_key;
+    return key;
 }
 
 int stream_keys_ended(StreamKeys &keys)

@@ -93,11 +93,26 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"Home, application mode", "\x1bOH", {X, 71}},
         {"End, application mode", "\x1bOF", {X, 79}},
 
-        {"Ctrl-Up", "\x1b[1;5A", {X, 72}},
+        // With modifiers: Shift leaves the cursor block as it is, Ctrl and
+        // Alt give codes of their own; Alt wins over Ctrl, Ctrl over Shift.
         {"Shift-End", "\x1b[1;2F", {X, 79}},
-        {"Ctrl-Delete", "\x1b[3;5~", {X, 83}},
-        {"Alt-Page Down", "\x1b[6;3~", {X, 81}},
-        {"Ctrl-Up, old xterm", "\x1bO5A", {X, 72}},
+        {"Ctrl-Up", "\x1b[1;5A", {X, 141}},
+        {"Ctrl-Down", "\x1b[1;5B", {X, 145}},
+        {"Ctrl-Left", "\x1b[1;5D", {X, 115}},
+        {"Ctrl-Right", "\x1b[1;5C", {X, 116}},
+        {"Ctrl-Home", "\x1b[1;5H", {X, 119}},
+        {"Ctrl-End", "\x1b[1;5F", {X, 117}},
+        {"Ctrl-Insert", "\x1b[2;5~", {X, 146}},
+        {"Ctrl-Delete", "\x1b[3;5~", {X, 147}},
+        {"Ctrl-Page Up", "\x1b[5;5~", {X, 132}},
+        {"Ctrl-Page Down", "\x1b[6;5~", {X, 118}},
+        {"Alt-Up", "\x1b[1;3A", {F, 152}},
+        {"Alt-Home", "\x1b[1;3H", {F, 151}},
+        {"Alt-Page Down", "\x1b[6;3~", {F, 161}},
+        {"Alt-Delete", "\x1b[3;3~", {F, 163}},
+        {"Ctrl-Alt-Left", "\x1b[1;7D", {F, 155}},
+        {"Meta-Right, as Alt", "\x1b[1;9C", {F, 157}},
+        {"Ctrl-Up, old xterm", "\x1bO5A", {X, 141}},
 
         {"F1", "\x1bOP", {F, 59}},
         {"F2", "\x1bOQ", {F, 60}},
@@ -120,15 +135,44 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"F3, Linux console", "\x1b[[C", {F, 61}},
         {"F4, Linux console", "\x1b[[D", {F, 62}},
         {"F5, Linux console", "\x1b[[E", {F, 63}},
-        {"Shift-F1", "\x1b[1;2P", {F, 59}},
-        {"Shift-F1, SS3 with modifier", "\x1bO2P", {F, 59}},
-        {"Shift-F1, SS3 with parameters", "\x1bO1;2P", {F, 59}},
-        {"Ctrl-F5", "\x1b[15;5~", {F, 63}},
+        {"Shift-F1", "\x1b[1;2P", {F, 84}},
+        {"Shift-F1, SS3 with modifier", "\x1bO2P", {F, 84}},
+        {"Shift-F1, SS3 with parameters", "\x1bO1;2P", {F, 84}},
+        {"Shift-F3", "\x1b[1;2R", {F, 86}},
+        {"Shift-F10", "\x1b[21;2~", {F, 93}},
+        {"Ctrl-F1", "\x1b[1;5P", {F, 94}},
+        {"Ctrl-F5", "\x1b[15;5~", {F, 98}},
+        {"Ctrl-F10", "\x1b[21;5~", {F, 103}},
+        {"Alt-F1", "\x1b[1;3P", {F, 104}},
+        {"Alt-F4", "\x1b[1;3S", {F, 107}},
+        {"Alt-F10", "\x1b[21;3~", {F, 113}},
+        {"Ctrl-Shift-F2: Ctrl", "\x1b[1;6Q", {F, 95}},
+        {"Ctrl-Alt-F6: Alt", "\x1b[17;7~", {F, 109}},
+        {"Shift-F11", "\x1b[23;2~", {X, 135}},
+        {"Shift-F12", "\x1b[24;2~", {X, 136}},
+        {"Ctrl-F11", "\x1b[23;5~", {X, 137}},
+        {"Ctrl-F12", "\x1b[24;5~", {X, 138}},
+        {"Alt-F11", "\x1b[23;3~", {X, 139}},
+        {"Alt-F12", "\x1b[24;3~", {X, 140}},
+        {"Shift-F2, Linux console keeps F2", "\x1b[[B", {F, 60}},
         {"Shift-Tab", "\x1b[Z", {F, 15}},
 
         {"lone Esc", "\x1b", {27}},
         {"two Esc", "\x1b\x1b", {27, 27}},
-        {"Esc, then a letter", "\x1b" "a", {27, 'a'}},
+        // Esc before a character is Alt with it: 0, then the scan code of
+        // its key, shifted or not.
+        {"Alt-A", "\x1b" "a", {F, 30}},
+        {"Alt-Shift-A", "\x1b" "A", {F, 30}},
+        {"Alt-Q, Alt-P", "\x1bq\x1bp", {F, 16, F, 25}},
+        {"Alt-L, Alt-Z, Alt-M", "\x1bl\x1bz\x1bm", {F, 38, F, 44, F, 50}},
+        {"Alt-1, Alt-0, Alt-=", "\x1b" "1\x1b" "0\x1b=", {F, 120, F, 129, F, 131}},
+        {"Alt-! is Alt-1", "\x1b!", {F, 120}},
+        {"Alt-[, Alt-], Alt-;", "\x1b[\x1b]\x1b;", {F, 26, F, 27, F, 39}},
+        {"Alt-\\, Alt-/, Alt-?", "\x1b\\\x1b/\x1b?", {F, 43, F, 53, F, 53}},
+        {"Alt-] before a key", "\x1b]x", {F, 27, 'x'}},
+        {"Alt-O alone", "\x1bO", {F, 24}},
+        {"Esc, then a blank", "\x1b ", {27, ' '}},
+        {"Esc, then a character outside ASCII", "\x1b\xc3\xa9", {27, 0xC3, 0xA9}},
         {"Esc, then Enter", "\x1b\r", {27, 13}},
         {"Esc, then Ctrl-C", "\x1b\x03", {27, 3}},
         {"Esc, then Up", "\x1b\x1b[A", {27, X, 72}},
@@ -149,6 +193,10 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"UTF-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
         {"UTF-8 euro sign", "\xe2\x82\xac", {0xE2, 0x82, 0xAC}},
         {"UTF-8 around a letter", "\xc2\xb5" "A", {0xC2, 0xB5, 'A'}},
+        {"UTF-8 with 0x9B inside", "\xc4\x9b" "5", {0xC4, 0x9B, '5'}},
+        {"UTF-8 with 0x9D inside", "\xe2\x80\x9d" "5", {0xE2, 0x80, 0x9D, '5'}},
+        {"8-bit CSI", "\x9b" "A", {X, 72}},
+        {"8-bit CSI, with a modifier", "\x9b" "1;2P", {F, 84}},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
@@ -169,17 +217,29 @@ TEST(KeyDecoder, EscWaitsForThePause)
     EXPECT_EQ(decoder.pop(), 27);
     EXPECT_EQ(decoder.pop(), -1);
 
-    const char *cut_short[] = {"\x1b[", "\x1b[1;5", "\x1bO", "\x1bO1;", "\x1b[["};
-    for (const char *bytes : cut_short) {
-        SCOPED_TRACE(printable(bytes));
-        for (const char *p = bytes; *p; ++p)
+    // Cut short, a sequence is dropped whole; what follows is a key again.
+    // ESC [ and ESC O alone were Alt with [ and O.
+    struct CutShort {
+        const char *bytes;
+        std::vector<int> codes;
+    };
+    const CutShort cut_short[] = {
+        {"\x1b[", {F, 26}}, {"\x1b[1;5", {}}, {"\x1bO", {F, 24}}, {"\x1bO1;", {}}, {"\x1b[[", {}}, {"\x1b]1", {}},
+    };
+    for (const CutShort &c : cut_short) {
+        SCOPED_TRACE(printable(c.bytes));
+        for (const char *p = c.bytes; *p; ++p)
             decoder.feed(uint8_t(*p));
         EXPECT_TRUE(decoder.partial());
         EXPECT_EQ(decoder.pop(), -1);
-        decoder.timeout(); // dropped whole; what follows is a key again
+        decoder.timeout();
         decoder.feed('A');
-        EXPECT_EQ(decoder.pop(), 'A');
-        EXPECT_EQ(decoder.pop(), -1);
+        std::vector<int> codes;
+        for (int code = decoder.pop(); code >= 0; code = decoder.pop())
+            codes.push_back(code);
+        std::vector<int> expected = c.codes;
+        expected.push_back('A');
+        EXPECT_EQ(codes, expected);
     }
 }
 
@@ -191,59 +251,116 @@ TEST(KeyDecoder, EraseByteFollowsTheTerminal)
     EXPECT_EQ(decode("\x7f\b", true, 8), (std::vector<int>{127, 8}));
 }
 
-// The answer to the start-up's question where the cursor is, found among
-// keys typed ahead; the rest of the bytes stay keys.
-TEST(CursorReport, FoundAmongTheKeys)
+// The answers to the start-up's questions, found among keys typed ahead;
+// the rest of the bytes stay keys.
+TEST(TerminalAnswer, FoundAmongTheKeys)
 {
+    using A = plat::TerminalAnswer;
     struct Case {
         const char *what;
         std::string bytes;
         bool found;
+        A::Kind kind;
         size_t start, length;
         int row, col;
+        std::vector<int> rgb;
     };
+    const A::Kind C = A::cursor, B = A::background;
     const Case cases[] = {
-        {"alone", "\x1b[25;1R", true, 0, 7, 25, 1},
-        {"keys around it", "12\x1b[3;40R\r", true, 2, 7, 3, 40},
-        {"behind a cursor key", "\x1b[A\x1b[300;248R", true, 3, 10, 300, 248},
-        {"behind a broken one", "\x1b[7\x1b[1;1R", true, 3, 6, 1, 1},
-        {"not all there yet", "\x1b[12;", false, 0, 0, 0, 0},
-        {"one number", "\x1b[12R", false, 0, 0, 0, 0},
-        {"an empty number", "\x1b[;5R", false, 0, 0, 0, 0},
-        {"a private marker", "\x1b[?1;2R", false, 0, 0, 0, 0},
-        {"numbers too long", "\x1b[123456;1R", false, 0, 0, 0, 0},
-        {"keys only", "350\r\x1b[B", false, 0, 0, 0, 0},
+        {"alone", "\x1b[25;1R", true, C, 0, 7, 25, 1, {}},
+        {"keys around it", "12\x1b[3;40R\r", true, C, 2, 7, 3, 40, {}},
+        {"behind a cursor key", "\x1b[A\x1b[300;248R", true, C, 3, 10, 300, 248, {}},
+        {"behind a broken one", "\x1b[7\x1b[1;1R", true, C, 3, 6, 1, 1, {}},
+        {"8-bit", "\x9b" "25;1R", true, C, 0, 6, 25, 1, {}},
+        {"8-bit behind a key", "x\x9b" "2;3R", true, C, 1, 5, 2, 3, {}},
+        {"0x9B inside a UTF-8 character is none", "\xc4\x9b" "25;1R", false, C, 0, 0, 0, 0, {}},
+        {"not all there yet", "\x1b[12;", false, C, 0, 0, 0, 0, {}},
+        {"one number", "\x1b[12R", false, C, 0, 0, 0, 0, {}},
+        {"an empty number", "\x1b[;5R", false, C, 0, 0, 0, 0, {}},
+        {"a private marker", "\x1b[?1;2R", false, C, 0, 0, 0, 0, {}},
+        {"numbers too long", "\x1b[123456;1R", false, C, 0, 0, 0, 0, {}},
+        {"keys only", "350\r\x1b[B", false, C, 0, 0, 0, 0, {}},
+
+        {"colour, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", true, B, 0, 25, 0, 0, {255, 255, 255}},
+        {"colour, BEL", "\x1b]11;rgb:0000/2b2b/3636\a", true, B, 0, 24, 0, 0, {0, 43, 54}},
+        {"colour, 8-bit", "\x9d" "11;rgb:fd/f6/e3\x9c", true, B, 0, 17, 0, 0, {253, 246, 227}},
+        {"colour, digits of other lengths", "a\x1b]11;rgb:f/80/fff\a", true, B, 1, 18, 0, 0, {255, 128, 255}},
+        {"colour before the cursor", "\x1b]11;rgb:0/0/0\a\x1b[5;1R", true, B, 0, 15, 0, 0, {0, 0, 0}},
+        {"colour not all there yet", "\x1b]11;rgb:ffff/ffff/ff", false, C, 0, 0, 0, 0, {}},
+        {"colour of another kind", "\x1b]11;#ffffff\a", false, C, 0, 0, 0, 0, {}},
+        {"another colour", "\x1b]10;rgb:0/0/0\a", false, C, 0, 0, 0, 0, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
-        plat::CursorReport report;
-        bool found = plat::find_cursor_report(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(),
-                                              &report);
+        A answer;
+        bool found = plat::find_terminal_answer(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(),
+                                                &answer);
         EXPECT_EQ(found, c.found);
         if (found && c.found) {
-            EXPECT_EQ(report.start, c.start);
-            EXPECT_EQ(report.length, c.length);
-            EXPECT_EQ(report.row, c.row);
-            EXPECT_EQ(report.col, c.col);
+            EXPECT_EQ(answer.kind, c.kind);
+            EXPECT_EQ(answer.start, c.start);
+            EXPECT_EQ(answer.length, c.length);
+            if (c.kind == C) {
+                EXPECT_EQ(answer.row, c.row);
+                EXPECT_EQ(answer.col, c.col);
+            } else {
+                EXPECT_EQ((std::vector<int>{answer.rgb[0], answer.rgb[1], answer.rgb[2]}), c.rgb);
+            }
         }
     }
 }
 
-// An answer that comes after the start-up stopped waiting is no key; once
-// it came, the same bytes are a key again.
-TEST(KeyDecoder, LateCursorReportIsNoKey)
+// The terminal's answers are no keys, whenever they come: late, twice, in
+// 8-bit form, and the colour's at any time.  Only a report whose bytes are
+// also F3 with a modifier (row 1) is a key when it is neither awaited nor
+// the one the start-up heard.
+TEST(KeyDecoder, TerminalAnswersAreNoKeys)
 {
-    const std::string report = "\x1b[5;2R", arrow = "\x1b[A";
-    plat::KeyDecoder decoder;
-    decoder.expect_cursor_report();
-    std::vector<int> codes;
-    for (char byte : arrow + report + report) {
-        decoder.feed(uint8_t(byte));
+    struct Case {
+        const char *what;
+        bool awaited;          // the start-up asked and had no answer
+        int heard_row, heard_col; // the answer the start-up had (0: none)
+        std::string bytes;
+        std::vector<int> codes;
+    };
+    const std::string up = "\x1b[A";
+    const Case cases[] = {
+        {"late", true, 0, 0, up + "\x1b[5;2R", {X, 72}},
+        {"late, twice", true, 0, 0, "\x1b[25;1R\x1b[25;1R" "5", {'5'}},
+        {"heard, again", false, 25, 1, "\x1b[25;1R" "5", {'5'}},
+        {"heard, twice again", false, 25, 1, "\x1b[25;1R\x1b[25;1R" "5", {'5'}},
+        {"8-bit, late", true, 0, 0, "\x9b" "25;1R" "5", {'5'}},
+        {"8-bit, again", false, 25, 1, "\x9b" "25;1R\x9b" "25;1R" "5", {'5'}},
+        {"a row other than 1 at any time", false, 0, 0, "\x1b[7;12R" "5", {'5'}},
+        {"row 1, late", true, 0, 0, "\x1b[1;2R" "5", {'5'}},
+        {"row 1, heard, again", false, 1, 2, "\x1b[1;2R\x1b[1;2R", {}},
+        {"row 1 not heard is Shift-F3", false, 1, 5, "\x1b[1;2R", {F, 86}},
+        {"row 1 beyond the modifiers", false, 0, 0, "\x1b[1;17R" "5", {'5'}},
+        {"Shift-F3 after the late report", true, 0, 0, "\x1b[9;1R\x1b[1;2R", {F, 86}},
+        {"colour, ST", false, 0, 0, "\x1b]11;rgb:ffff/ffff/ffff\x1b\\" "5", {'5'}},
+        {"colour, BEL, twice", false, 0, 0, "\x1b]11;rgb:0/0/0\a\x1b]11;rgb:0/0/0\a" "5", {'5'}},
+        {"colour, 8-bit", false, 0, 0, "\x9d" "11;rgb:fd/f6/e3\x9c" "5", {'5'}},
+        {"colour broken off by Enter", false, 0, 0, "\x1b]11;rgb:0\r", {13}},
+        {"colour broken off by a new sequence", false, 0, 0, "\x1b]11;rgb:0\x1b[B", {X, 80}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        plat::KeyDecoder decoder;
+        if (c.awaited)
+            decoder.expect_cursor_report();
+        if (c.heard_row > 0)
+            decoder.heard_cursor_report(c.heard_row, c.heard_col);
+        std::vector<int> codes;
+        for (char byte : c.bytes) {
+            decoder.feed(uint8_t(byte));
+            for (int code = decoder.pop(); code >= 0; code = decoder.pop())
+                codes.push_back(code);
+        }
+        decoder.timeout();
         for (int code = decoder.pop(); code >= 0; code = decoder.pop())
             codes.push_back(code);
+        EXPECT_EQ(codes, c.codes);
     }
-    EXPECT_EQ(codes, (std::vector<int>{X, 72, F, 61}));
-    EXPECT_EQ(decode(report, true), (std::vector<int>{F, 61}));
 }
 
 } // namespace

@@ -10,15 +10,19 @@
 namespace {
 
 constexpr int enter = 13;
+constexpr int esc = 27, ctrl_c = 3;
 
 // Every key of `bytes`, then those that the end of the input gives.
 std::vector<int> keys_of(const std::string &bytes)
 {
     plat::StreamKeys state;
     std::vector<int> keys;
-    for (char byte : bytes)
+    for (char byte : bytes) {
         if (int key = plat::stream_key(state, uint8_t(byte)); key != plat::no_stream_key)
             keys.push_back(key);
+        if (int key = plat::stream_held_key(state); key != plat::no_stream_key)
+            keys.push_back(key);
+    }
     for (int key = plat::stream_keys_ended(state); key != plat::no_stream_key; key = plat::stream_keys_ended(state))
         keys.push_back(key);
     return keys;
@@ -45,7 +49,20 @@ TEST(StreamKeys, Rule)
                                                       "5\n",
          {'5', enter}},
         {"a line of only that prefix still ends", "\xe0", {enter}},
-        {"other bytes as they are", "\x1b\x08\x03\x7f\xe6\n", {27, 8, 3, 127, 0xe6, enter}},
+        {"other bytes as they are", "\x08\x7f\xe6\x01\n", {8, 127, 0xe6, 1, enter}},
+        // Esc or Ctrl-C on an empty field would end the entry before the
+        // line does: the blank before each keeps the field from being empty.
+        {"a line of only Esc is one entry", "\x1b\n", {' ', esc, enter}},
+        {"a line of only Ctrl-C is one entry", "\x03\n", {' ', ctrl_c, enter}},
+        {"Esc and Ctrl-C within a line", "12\x1b\x1b" "5\x03\n",
+         {'1', '2', ' ', esc, ' ', esc, '5', ' ', ctrl_c, enter}},
+        {"Esc as the last byte of the input", "\x1b", {' ', esc, enter}},
+        // NUL bytes are no part of a line: UTF-16 and UTF-32 give the keys
+        // of ASCII, in either byte order.
+        {"UTF-16LE, CR LF", std::string("3\0" "5\0\r\0\n\0" "0\0\r\0\n\0", 16), {'3', '5', enter, '0', enter}},
+        {"UTF-16BE, LF", std::string("\0" "3\0" "5\0\n\0" "0\0\n", 12), {'3', '5', enter, '0', enter}},
+        {"UTF-32LE, CR LF", std::string("7\0\0\0\r\0\0\0\n\0\0\0", 12), {'7', enter}},
+        {"a NUL alone is no line", std::string("\0", 1), {}},
     };
     for (const StreamCase &c : cases)
         EXPECT_EQ(keys_of(c.bytes), c.keys) << c.what;

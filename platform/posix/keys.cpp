@@ -7,60 +7,202 @@ namespace plat {
 namespace {
 
 constexpr int kx = 224; // prefix of the cursor block
-constexpr int kf = 0;   // prefix of the function keys
+constexpr int kf = 0;   // prefix of the function keys, and of Alt with a character
+
+constexpr uint8_t c1_csi = 0x9B, c1_st = 0x9C, c1_osc = 0x9D; // 8-bit forms of ESC [, ESC \, ESC ]
+constexpr uint8_t bel = 0x07;
+
+// The two codes of a key as _getch gives them.
+struct Code {
+    int prefix, code;
+};
+// One key: alone (or with Shift, where the run-time gives the same), with
+// Shift, with Ctrl, with Alt.
+struct KeyCodes {
+    Code plain, shift, ctrl, alt;
+};
+
+constexpr KeyCodes cursor_key(int plain, int ctrl, int alt)
+{
+    return {{kx, plain}, {kx, plain}, {kx, ctrl}, {kf, alt}};
+}
+// F1 to F10: each modifier has a run of ten codes of its own.
+constexpr KeyCodes fkey(int n)
+{
+    return {{kf, 58 + n}, {kf, 83 + n}, {kf, 93 + n}, {kf, 103 + n}};
+}
+constexpr KeyCodes high_fkey(int plain, int shift)
+{
+    return {{kx, plain}, {kx, shift}, {kx, shift + 2}, {kx, shift + 4}};
+}
+
+enum Key {
+    home, up, page_up, left, right, end, down, page_down, insert, del,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, back_tab,
+};
+constexpr KeyCodes key_codes[] = {
+    cursor_key(71, 119, 151), cursor_key(72, 141, 152), cursor_key(73, 132, 153), cursor_key(75, 115, 155),
+    cursor_key(77, 116, 157), cursor_key(79, 117, 159), cursor_key(80, 145, 160), cursor_key(81, 118, 161),
+    cursor_key(82, 146, 162), cursor_key(83, 147, 163),
+    fkey(1), fkey(2), fkey(3), fkey(4), fkey(5), fkey(6), fkey(7), fkey(8), fkey(9), fkey(10),
+    high_fkey(133, 135), high_fkey(134, 136),
+    {{kf, 15}, {kf, 15}, {kf, 15}, {kf, 15}},
+};
 
 // CSI <n> ~ : the key named by the first parameter.
 struct TildeKey {
-    int number, prefix, code;
+    int number;
+    Key key;
 };
 constexpr TildeKey tilde_keys[] = {
-    {1, kx, 71},  {2, kx, 82},  {3, kx, 83},  {4, kx, 79},  {5, kx, 73},  {6, kx, 81},
-    {7, kx, 71},  {8, kx, 79},  {11, kf, 59}, {12, kf, 60}, {13, kf, 61}, {14, kf, 62},
-    {15, kf, 63}, {17, kf, 64}, {18, kf, 65}, {19, kf, 66}, {20, kf, 67}, {21, kf, 68},
-    {23, kx, 133}, {24, kx, 134},
+    {1, home}, {2, insert}, {3, del}, {4, end}, {5, page_up}, {6, page_down}, {7, home}, {8, end},
+    {11, f1}, {12, f2}, {13, f3}, {14, f4}, {15, f5}, {17, f6}, {18, f7}, {19, f8}, {20, f9}, {21, f10},
+    {23, f11}, {24, f12},
 };
 
 // CSI or SS3 followed by a letter.
 struct LetterKey {
     uint8_t final;
-    int prefix, code;
+    Key key;
 };
 constexpr LetterKey letter_keys[] = {
-    {'A', kx, 72}, {'B', kx, 80}, {'C', kx, 77}, {'D', kx, 75}, {'H', kx, 71}, {'F', kx, 79},
-    {'P', kf, 59}, {'Q', kf, 60}, {'R', kf, 61}, {'S', kf, 62}, {'Z', kf, 15},
+    {'A', up}, {'B', down}, {'C', right}, {'D', left}, {'H', home}, {'F', end},
+    {'P', f1}, {'Q', f2}, {'R', f3}, {'S', f4}, {'Z', back_tab},
 };
+
+// Alt with a character: the scan code of its key on a US keyboard.  Each
+// row of keys has consecutive scan codes, for the character and its
+// shifted one alike.
+struct KeyRow {
+    const char *plain, *shifted;
+    int first_code;
+};
+constexpr KeyRow key_rows[] = {
+    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+    {"1234567890-=", "!@#$%^&*()_+", 120}, // the digit row's Alt codes are not its scan codes
+};
+
+int alt_code(uint8_t ch)
+{
+    for (const KeyRow &row : key_rows)
+        for (int i = 0; row.plain[i] != 0; ++i)
+            if (ch == uint8_t(row.plain[i]) || ch == uint8_t(row.shifted[i]))
+                return row.first_code + i;
+    return -1;
+}
+
+// The introducers of sequences, taken as Alt with that character when
+// nothing follows them.
+constexpr int alt_bracket = 26, alt_close_bracket = 27, alt_o = 24;
 
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
 constexpr int max_report_digits = 5;
+// The highest modifier parameter of xterm (Shift, Alt, Ctrl and Meta): a
+// report CSI 1 ; col R with a column above it is no F3.
+constexpr int max_modifier = 16;
 
-// A number of 1 to max_report_digits digits at bytes[*at]; *at moves past it.
-bool report_number(const uint8_t *bytes, size_t count, size_t *at, int *value)
+// How many continuation bytes a UTF-8 lead byte announces.
+int utf8_continuations(uint8_t byte)
+{
+    return byte >= 0xC2 && byte <= 0xDF ? 1 : byte >= 0xE0 && byte <= 0xEF ? 2 : byte >= 0xF0 && byte <= 0xF4 ? 3 : 0;
+}
+
+// A number of 1 to `most` digits of `base` at bytes[*at]; *at moves past
+// it, *digits says how many.
+bool read_number(const uint8_t *bytes, size_t count, size_t *at, int base, int most, int *value, int *digits)
 {
     size_t start = *at;
     *value = 0;
-    while (*at < count && *at - start < max_report_digits && bytes[*at] >= '0' && bytes[*at] <= '9')
-        *value = *value * 10 + (bytes[(*at)++] - '0');
-    return *at > start;
+    for (; *at < count && int(*at - start) < most; ++*at) {
+        const uint8_t b = bytes[*at];
+        const int d = b >= '0' && b <= '9' ? b - '0'
+                      : base == 16 && (b | 0x20) >= 'a' && (b | 0x20) <= 'f' ? (b | 0x20) - 'a' + 10
+                                                                           : -1;
+        if (d < 0)
+            break;
+        *value = *value * base + d;
+    }
+    *digits = int(*at - start);
+    return *digits > 0;
+}
+
+bool expect(const uint8_t *bytes, size_t count, size_t *at, const char *text)
+{
+    for (; *text; ++text, ++*at)
+        if (*at >= count || bytes[*at] != uint8_t(*text))
+            return false;
+    return true;
+}
+
+// row ; col R, after the CSI.
+bool read_cursor_report(const uint8_t *bytes, size_t count, size_t *at, TerminalAnswer *a)
+{
+    int digits;
+    return read_number(bytes, count, at, 10, max_report_digits, &a->row, &digits) && expect(bytes, count, at, ";") &&
+           read_number(bytes, count, at, 10, max_report_digits, &a->col, &digits) && expect(bytes, count, at, "R");
+}
+
+// 11 ; rgb:R/G/B and BEL or ST, after the OSC; each of R, G, B has 1 to 4
+// hexadecimal digits, the scale of its own length.
+bool read_background(const uint8_t *bytes, size_t count, size_t *at, TerminalAnswer *a)
+{
+    if (!expect(bytes, count, at, "11;rgb:"))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        int value, digits;
+        if ((i > 0 && !expect(bytes, count, at, "/")) || !read_number(bytes, count, at, 16, 4, &value, &digits))
+            return false;
+        const int full = (1 << (4 * digits)) - 1;
+        a->rgb[i] = uint8_t((value * 255 + full / 2) / full);
+    }
+    if (*at < count && (bytes[*at] == bel || bytes[*at] == c1_st)) {
+        ++*at;
+        return true;
+    }
+    return expect(bytes, count, at, "\x1b\\");
 }
 
 } // namespace
 
-bool find_cursor_report(const uint8_t *bytes, size_t count, CursorReport *found)
+bool find_terminal_answer(const uint8_t *bytes, size_t count, TerminalAnswer *found)
 {
-    for (size_t start = 0; start + 1 < count; ++start) {
-        if (bytes[start] != 0x1B || bytes[start + 1] != '[')
+    int utf8_left = 0;
+    for (size_t start = 0; start < count; ++start) {
+        const uint8_t b = bytes[start];
+        if (utf8_left > 0 && b >= 0x80 && b <= 0xBF) {
+            --utf8_left; // inside a character: 0x9B here is no CSI
             continue;
-        size_t at = start + 2;
-        int row, col;
-        if (!report_number(bytes, count, &at, &row) || at >= count || bytes[at] != ';')
+        }
+        utf8_left = utf8_continuations(b);
+        size_t at;
+        bool osc;
+        if (b == 0x1B && start + 1 < count && (bytes[start + 1] == '[' || bytes[start + 1] == ']')) {
+            at = start + 2;
+            osc = bytes[start + 1] == ']';
+        } else if (b == c1_csi || b == c1_osc) {
+            at = start + 1;
+            osc = b == c1_osc;
+        } else {
             continue;
-        ++at;
-        if (!report_number(bytes, count, &at, &col) || at >= count || bytes[at] != 'R')
-            continue;
-        *found = CursorReport{start, at + 1 - start, row, col};
-        return true;
+        }
+        TerminalAnswer a;
+        a.kind = osc ? TerminalAnswer::background : TerminalAnswer::cursor;
+        if (osc ? read_background(bytes, count, &at, &a) : read_cursor_report(bytes, count, &at, &a)) {
+            a.start = start;
+            a.length = at - start;
+            *found = a;
+            return true;
+        }
     }
     return false;
+}
+
+void KeyDecoder::heard_cursor_report(int row, int col)
+{
+    heard_row_ = row;
+    heard_col_ = col;
 }
 
 void KeyDecoder::push(int code)
@@ -79,6 +221,17 @@ void KeyDecoder::push_extended(int prefix, int code)
     push(code);
 }
 
+// The key with the modifiers of xterm's parameter (1 + Shift 1, Alt 2,
+// Ctrl 4, Meta 8; Meta is taken as Alt); the run-time looks at Alt first,
+// then Ctrl, then Shift.
+void KeyDecoder::push_key(int key, int modifier)
+{
+    const KeyCodes &k = key_codes[key];
+    const int held = modifier > 1 ? modifier - 1 : 0;
+    const Code &c = held & (2 | 8) ? k.alt : held & 4 ? k.ctrl : held & 1 ? k.shift : k.plain;
+    push_extended(c.prefix, c.code);
+}
+
 int KeyDecoder::pop()
 {
     if (count_ == 0)
@@ -89,36 +242,68 @@ int KeyDecoder::pop()
     return code;
 }
 
+// CSI row ; col R is a report, whenever it comes, unless its bytes may be
+// F3 with a modifier (row 1, a column no higher than a modifier) and no
+// report is awaited or repeated.
+bool KeyDecoder::is_cursor_report(uint8_t final)
+{
+    if (final != 'R' || nparams_ != 2)
+        return false;
+    const int row = params_[0], col = params_[1];
+    if (row == 1 && col <= max_modifier && !report_awaited_ && !(row == heard_row_ && col == heard_col_))
+        return false;
+    report_awaited_ = false;
+    heard_cursor_report(row, col); // it may come again
+    return true;
+}
+
 void KeyDecoder::finish_csi(uint8_t final)
 {
     state_ = ground;
-    if (private_)
+    if (private_ || is_cursor_report(final))
         return;
-    if (report_awaited_ && final == 'R' && nparams_ == 2) {
-        report_awaited_ = false; // the late answer to the start-up's question
-        return;
-    }
+    const int modifier = nparams_ >= 2 ? params_[1] : 1;
     if (final == '~') {
         for (const TildeKey &k : tilde_keys)
             if (k.number == params_[0]) {
-                push_extended(k.prefix, k.code);
+                push_key(k.key, modifier);
                 return;
             }
         return;
     }
     for (const LetterKey &k : letter_keys)
         if (k.final == final) {
-            push_extended(k.prefix, k.code);
+            push_key(k.key, modifier);
             return;
         }
+}
+
+void KeyDecoder::begin_csi()
+{
+    state_ = csi;
+    nparams_ = 0;
+    params_[0] = 0;
+    private_ = false;
+    length_ = 0;
 }
 
 void KeyDecoder::feed(uint8_t byte)
 {
     switch (state_) {
     case ground:
+        if (utf8_left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+            --utf8_left_; // a continuation byte: 0x9B and 0x9D here are no C1 codes
+            push(byte);
+            return;
+        }
+        utf8_left_ = utf8_continuations(byte);
         if (byte == 0x1B)
             state_ = escape;
+        else if (byte == c1_csi) {
+            begin_csi();
+            alt_code_ = -1;
+        } else if (byte == c1_osc)
+            state_ = osc;
         else if (byte == erase_ || byte == 8)
             push(8);
         else if (byte == '\n')
@@ -129,14 +314,19 @@ void KeyDecoder::feed(uint8_t byte)
 
     case escape:
         if (byte == '[') {
-            state_ = csi;
-            nparams_ = 0;
-            params_[0] = 0;
-            private_ = false;
-            length_ = 0;
+            begin_csi();
+            alt_code_ = alt_bracket;
         } else if (byte == 'O') {
             state_ = ss3;
+            nparams_ = 0;
+            params_[0] = 0;
             length_ = 0;
+            alt_code_ = alt_o;
+        } else if (byte == ']') {
+            state_ = osc_start;
+        } else if (int code = alt_code(byte); code >= 0) {
+            state_ = ground;
+            push_extended(kf, code);
         } else {
             // Esc followed by another key: the Esc stands alone.
             state_ = ground;
@@ -146,8 +336,9 @@ void KeyDecoder::feed(uint8_t byte)
         return;
 
     case csi:
+    case ss3:
         ++length_;
-        if (length_ == 1 && byte == '[') {
+        if (state_ == csi && length_ == 1 && byte == '[') {
             state_ = linux_fkey;
         } else if (byte >= '0' && byte <= '9') {
             if (nparams_ == 0)
@@ -160,6 +351,23 @@ void KeyDecoder::feed(uint8_t byte)
                 nparams_ = 1;
             if (nparams_ < 4)
                 params_[nparams_++] = 0;
+        } else if ((byte < 0x20 || byte > 0x7E) && length_ == 1 && alt_code_ >= 0) {
+            // ESC [ or ESC O, and no sequence after it: Alt with [ or O,
+            // then a key.
+            state_ = ground;
+            push_extended(kf, alt_code_);
+            feed(byte);
+            return;
+        } else if (state_ == ss3) {
+            // Some terminals put a modifier between ESC O and the letter
+            // (ESC O 5 A, ESC O 1 ; 2 P); the last number is the modifier.
+            state_ = byte == 0x1B ? escape : ground;
+            for (const LetterKey &k : letter_keys)
+                if (k.final == byte) {
+                    push_key(k.key, nparams_ > 0 ? params_[nparams_ - 1] : 1);
+                    return;
+                }
+            return;
         } else if (byte >= 0x20 && byte <= 0x3F) {
             private_ = true; // '<', '=', '>', '?', intermediates: not a key
         } else if (byte >= 0x40 && byte <= 0x7E) {
@@ -171,25 +379,45 @@ void KeyDecoder::feed(uint8_t byte)
         }
         if (state_ == csi && length_ >= max_sequence)
             private_ = true;
-        return;
-
-    case ss3:
-        // Some terminals put a modifier between ESC O and the letter
-        // (ESC O 2 P, ESC O 1 ; 2 P for Shift-F1): skipped like CSI's.
-        if (((byte >= '0' && byte <= '9') || byte == ';') && ++length_ < max_sequence)
-            return;
-        state_ = byte == 0x1B ? escape : ground;
-        for (const LetterKey &k : letter_keys)
-            if (k.final == byte) {
-                push_extended(k.prefix, k.code);
-                return;
-            }
+        if (state_ == ss3 && length_ >= max_sequence)
+            state_ = ground;
         return;
 
     case linux_fkey:
         state_ = byte == 0x1B ? escape : ground;
         if (byte >= 'A' && byte <= 'E')
-            push_extended(kf, 59 + (byte - 'A'));
+            push_key(f1 + (byte - 'A'), 1);
+        return;
+
+    case osc_start:
+        // A terminal's answer starts with its number; anything else was
+        // Alt-] and the next key.
+        if (byte >= '0' && byte <= '9') {
+            state_ = osc;
+            return;
+        }
+        state_ = ground;
+        push_extended(kf, alt_close_bracket);
+        feed(byte);
+        return;
+
+    case osc:
+        if (byte == bel || byte == c1_st)
+            state_ = ground;
+        else if (byte == 0x1B)
+            state_ = osc_escape;
+        else if (byte < 0x20) {
+            state_ = ground; // the answer was broken off; the control byte is a key
+            feed(byte);
+        }
+        return;
+
+    case osc_escape:
+        state_ = ground;
+        if (byte != '\\') {
+            state_ = escape; // no ST: the Esc began something new
+            feed(byte);
+        }
         return;
     }
 }
@@ -198,6 +426,10 @@ void KeyDecoder::timeout()
 {
     if (state_ == escape)
         push(27);
+    else if ((state_ == csi || state_ == ss3) && length_ == 0 && alt_code_ >= 0)
+        push_extended(kf, alt_code_);
+    else if (state_ == osc_start)
+        push_extended(kf, alt_close_bracket);
     state_ = ground; // an unfinished sequence is dropped whole
 }
 

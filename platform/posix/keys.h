@@ -2,24 +2,36 @@
 // for the same keys: the byte of a plain key; 224 then a second code for
 // the cursor block (Up 72, Down 80, Left 75, Right 77, Home 71, End 79,
 // Insert 82, Delete 83, Page Up 73, Page Down 81, F11 133, F12 134); 0 then
-// a second code for F1 to F10 (59 to 68) and Shift-Tab (15).
+// a second code for F1 to F10 (59 to 68) and Shift-Tab (15).  With Shift,
+// Ctrl or Alt held (Alt before Ctrl before Shift, as the run-time has it),
+// F1 to F10 give 0 then 84 to 93, 94 to 103, 104 to 113; F11 and F12 give
+// 224 then 135 and 136, 137 and 138, 139 and 140; the cursor block with
+// Ctrl gives 224 then a code of its own (Ctrl-Up 141), with Alt 0 then one
+// (Alt-Up 152), with Shift its plain codes.  Alt with a character of the
+// keyboard gives 0 then the scan code of its key (Alt-A 0, 30; Alt-1 0,
+// 120), on a US layout.
 //
-// The decoder knows the VT/xterm forms: CSI (ESC [) and SS3 (ESC O)
-// sequences, with or without modifier parameters (ESC [ 1 ; 5 A is Up), and
-// the Linux console's ESC [ [ A to E for F1 to F5.  An unknown sequence is
-// consumed whole and gives nothing.  A lone Esc is told apart from the start
-// of a sequence by time: the reader calls timeout() when no byte follows
-// within esc_timeout_ms.  The terminal's erase byte (VERASE, usually 127)
-// and Ctrl-H both give 8; a line feed (Ctrl-J, or Enter typed while the
-// terminal was still in its line mode) gives 13, as Enter does.  Bytes of multi-byte UTF-8 characters come out
-// as they are, except the byte 224 (0xE0, a lead byte, or a Latin-1 a
-// grave), which is dropped: it would pose as the prefix of the cursor block
-// and take the next key with it.  A key whose codes do not all fit in the
-// queue is dropped whole.
+// The decoder knows the VT/xterm forms: CSI (ESC [, or the 8-bit 0x9B) and
+// SS3 (ESC O) sequences, with or without modifier parameters (ESC [ 1 ; 5 A
+// is Ctrl-Up), the Linux console's ESC [ [ A to E for F1 to F5, and ESC
+// before a character for Alt.  An unknown sequence is consumed whole and
+// gives nothing.  A lone Esc is told apart from the start of a sequence by
+// time: the reader calls timeout() when no byte follows within
+// esc_timeout_ms.  The terminal's erase byte (VERASE, usually 127) and
+// Ctrl-H both give 8; a line feed (Ctrl-J, or Enter typed while the
+// terminal was still in its line mode) gives 13, as Enter does.  Bytes of
+// multi-byte UTF-8 characters come out as they are, except the byte 224
+// (0xE0, a lead byte, or a Latin-1 a grave), which is dropped: it would
+// pose as the prefix of the cursor block and take the next key with it.  A
+// key whose codes do not all fit in the queue is dropped whole.
 //
-// While a cursor position report is awaited (expect_cursor_report), the
-// first CSI row ; col R is that report and no key (alone, the same bytes
-// are Shift-F3 and the like).
+// The terminal's answers are no keys, whenever they come: an operating
+// system command (ESC ] or 0x9D, a number, up to BEL or ST, such as the
+// background colour of OSC 11), and a cursor position report, CSI row ;
+// col R.  The report's bytes are those of F3 with a modifier when the row
+// is 1 (ESC [ 1 ; 2 R is Shift-F3): there they are a report while one is
+// awaited (expect_cursor_report) and when they repeat the report the
+// start-up had (heard_cursor_report).
 #pragma once
 
 #include <stddef.h>
@@ -27,15 +39,19 @@
 
 namespace plat {
 
-// The terminal's answer to CSI 6 n: CSI row ; col R, row and column from 1.
-struct CursorReport {
+// An answer of the terminal to the start-up's questions, among the bytes
+// read from it: where the cursor is (CSI 6 n), or its background colour
+// (OSC 11 ; ?).
+struct TerminalAnswer {
+    enum Kind { cursor, background } kind = cursor;
     size_t start = 0, length = 0; // where it stands among the bytes searched
-    int row = 0, col = 0;
+    int row = 0, col = 0;         // cursor: CSI row ; col R, from 1
+    uint8_t rgb[3] = {};          // background: OSC 11 ; rgb:R/G/B, each scaled to 0-255
 };
 
-// The first cursor position report in `bytes`; false when there is none
+// The first answer in `bytes`, 7-bit or 8-bit; false when there is none
 // (yet: the rest of it may still be on its way).
-bool find_cursor_report(const uint8_t *bytes, size_t count, CursorReport *found);
+bool find_terminal_answer(const uint8_t *bytes, size_t count, TerminalAnswer *found);
 
 class KeyDecoder {
 public:
@@ -44,15 +60,22 @@ public:
     void set_erase(uint8_t erase) { erase_ = erase; }
     void feed(uint8_t byte);
     void timeout();              // no further byte came: a lone Esc is Esc
+    // The start-up asked where the cursor is, and has no answer yet.
     void expect_cursor_report() { report_awaited_ = true; }
+    // The start-up's answer, row and column from 1: the terminal may send
+    // it again.
+    void heard_cursor_report(int row, int col);
     bool partial() const { return state_ != ground; }
     int pop();                   // the next code, or -1 for none
 
 private:
-    enum State { ground, escape, csi, ss3, linux_fkey };
+    enum State { ground, escape, csi, ss3, linux_fkey, osc_start, osc, osc_escape };
     void push(int code);
     void push_extended(int prefix, int code);
+    void push_key(int key, int modifier);
     void finish_csi(uint8_t final);
+    bool is_cursor_report(uint8_t final);
+    void begin_csi();
 
     State state_ = ground;
     uint8_t erase_ = 127;
@@ -60,6 +83,9 @@ private:
     int nparams_ = 0;
     bool private_ = false; // a CSI with a private marker or intermediates: no key of ours
     bool report_awaited_ = false;
+    int heard_row_ = 0, heard_col_ = 0; // the report the start-up had; 0: none
+    int utf8_left_ = 0;    // continuation bytes still due to a UTF-8 character
+    int alt_code_ = -1;    // ESC [ or ESC O with no sequence is Alt-[ or Alt-O: its code; -1 for 0x9B
     int length_ = 0;
     int queue_[8] = {};
     int head_ = 0, count_ = 0;

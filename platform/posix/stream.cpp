@@ -84,6 +84,8 @@ int stream_wait_key()
 {
     for (;;) {
         check_signals();
+        if (int key = stream_held_key(R.keys); key != no_stream_key)
+            return key;
         if (R.pos == R.len) {
             if (R.ended)
                 return no_more_keys;

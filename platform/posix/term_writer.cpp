@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/posix/signals.h"
@@ -17,15 +18,42 @@ constexpr size_t batch_size = 1 << 16;
 constexpr int ending_write_limit_ms = 500;
 constexpr int default_fg = 7, default_bg = 0;
 
+// What the terminal said of its background at start-up, kept for open().
+struct Background {
+    bool known = false;
+    Rgb colour;
+};
+Background answered;
+
+// COLORTERM's words for a terminal that takes 24-bit colour.
+bool takes_direct_colour()
+{
+    const char *colorterm = getenv("COLORTERM");
+    return colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0);
+}
+
+void ink_code(char *code, size_t size, const Ink &ink)
+{
+    if (ink.index >= 0)
+        snprintf(code, size, "38;5;%d", ink.index);
+    else
+        snprintf(code, size, "38;2;%d;%d;%d", ink.rgb.r, ink.rgb.g, ink.rgb.b);
+}
+
 } // namespace
 
-bool TermWriter::ask_cursor(int fd)
+bool TermWriter::ask(int fd)
 {
-    static const char question[] = "\x1b[6n";
+    static const char question[] = "\x1b]11;?\x1b\\\x1b[6n";
     ssize_t n;
     while ((n = write(fd, question, sizeof question - 1)) < 0 && errno == EINTR)
         continue;
     return n == ssize_t(sizeof question - 1);
+}
+
+void TermWriter::heard_background(Rgb colour)
+{
+    answered = Background{true, colour};
 }
 
 void TermWriter::open(int fd, int model_cols)
@@ -35,6 +63,16 @@ void TermWriter::open(int fd, int model_cols)
     alive_ = true;
     charset_.open();
     batch_.reserve(batch_size);
+    // By console colour: the terminal's own sixteen, and the inks chosen
+    // for its background.
+    static const char *const own_code[16] = {"30", "34", "",   "36", "31", "35", "33", "39",
+                                             "90", "94", "",   "96", "",   "95", "93", "39"};
+    for (int i = 0; i < 16; ++i)
+        snprintf(ink_code_[i], sizeof ink_code_[i], "%s", own_code[i]);
+    const Palette inks = choose_palette(answered.known ? &answered.colour : nullptr, takes_direct_colour());
+    ink_code(ink_code_[2], sizeof ink_code_[2], inks.dark_green);
+    ink_code(ink_code_[10], sizeof ink_code_[10], inks.light_green);
+    ink_code(ink_code_[12], sizeof ink_code_[12], inks.light_red);
 }
 
 void TermWriter::set_size(int cols, int rows)
@@ -137,9 +175,7 @@ void TermWriter::move_to(int x, int y)
 void TermWriter::set_colour(uint16_t attr)
 {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // console bits to ANSI colour number
-    // Foreground by console colour; bright white is also bold.
-    static const char *const fg_code[16] = {"30", "34", "38;5;28", "36", "31", "35", "33", "39",
-                                            "90", "94", "38;5;34", "96", "91", "95", "93", "39"};
+    // Bright white is also bold.
     constexpr int bold_colour = 15;
     int want_fg = attr & 0x0F, want_bg = (attr >> 4) & 0x0F;
     if (want_fg == fg_ && want_bg == bg_)
@@ -147,7 +183,7 @@ void TermWriter::set_colour(uint16_t attr)
     if (want_fg == default_fg && want_bg == default_bg) {
         emit("\x1b[m");
     } else {
-        char buf[32];
+        char buf[48];
         int n = 0;
         buf[n++] = '\x1b';
         buf[n++] = '[';
@@ -157,8 +193,8 @@ void TermWriter::set_colour(uint16_t attr)
             n += snprintf(buf + n, sizeof buf - size_t(n), "%s", want_fg == bold_colour ? "1" : "22");
             sep = ";";
         }
-        if (want_fg != fg_ && (fg_ < 0 || strcmp(fg_code[want_fg], fg_code[fg_]) != 0)) {
-            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%s", sep, fg_code[want_fg]);
+        if (want_fg != fg_ && (fg_ < 0 || strcmp(ink_code_[want_fg], ink_code_[fg_]) != 0)) {
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%s%s", sep, ink_code_[want_fg]);
             sep = ";";
         }
         if (want_bg != bg_)

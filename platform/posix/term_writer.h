@@ -4,8 +4,11 @@
 // named for what it sends.
 //
 // Every escape sequence the program sends to a terminal (ESC is 0x1B, CSI
-// is ESC [), all from term_writer.cpp:
-//   CSI 6 n            where is the cursor? (at start-up, ask_cursor)
+// is ESC [, OSC ESC ], ST ESC \), all from term_writer.cpp:
+//   OSC 11 ; ? ST      what is the background colour? (at start-up, ask)
+//   CSI 6 n            where is the cursor? (at start-up, ask, after the
+//                      colour: an answer to it says the colour's came, or
+//                      will not)
 //   CSI row ; col H    cursor position
 //   CSI n C, CSI n D   cursor forward, backward on the same row
 //   CR                 cursor to column 0 of the same row
@@ -13,8 +16,10 @@
 //   CSI m              default colours (the console's normal colour 7)
 //   CSI 1 m, CSI 22 m  bold, not bold (bright white 15 is the default
 //                      foreground in bold)
-//   CSI 38;5;28 m, CSI 38;5;34 m     dark green 2, light green 10
-//   CSI 30-36 / 90-96 m, CSI 39 m    other foreground colours, default foreground
+//   CSI 38;5;n m or CSI 38;2;r;g;b m   dark green 2, light green 10 and
+//                      light red 12, chosen for the background (palette.h)
+//   CSI 30-36 / 90-96 m (not 32, 91, 92), CSI 39 m    other foreground
+//                      colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
 //   CSI H CSI 2 J      clear the screen, after a resize
@@ -23,13 +28,13 @@
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
 // background.  Light grey on black, the console's normal colour, is the
-// terminal's default pair, so a light or dark theme is kept; the program's
-// other colours must then read on a white background as well as on black.
-// Light red does; bright white (white on white) and the terminal's greens
-// (on white, xterm's light green has a contrast of 1.4:1, its dark green
-// 2.2:1) do not: bright white is the default foreground in bold, and the
-// greens are two of the 256-colour palette that read on both (dark 4.5:1
-// on white and on black, light 2.9:1 on white and 7.1:1 on black).
+// terminal's default pair, so the user's theme is kept, and bright white is
+// the default foreground in bold.  The program's other inks, the two greens
+// and light red, must then read on the theme's background, whatever it is:
+// they are chosen for the background the terminal gave at start-up, or,
+// when it gave none, of a middle brightness that reads on white and on
+// black (palette.h).  24-bit colour where COLORTERM says the terminal takes
+// it (truecolor, 24bit), else the 256-colour palette.
 // Character bytes are code page 437, sent in the locale's character set
 // (TerminalCharset, charset.h).
 #pragma once
@@ -41,15 +46,19 @@
 #include <string>
 
 #include "platform/posix/charset.h"
+#include "platform/posix/palette.h"
 #include "platform/posix/wait.h"
 
 namespace plat {
 
 class TermWriter {
 public:
-    // Asks the terminal on `fd` where its cursor is (CSI 6 n), at once,
-    // before anything is drawn; false when it could not be asked.
-    static bool ask_cursor(int fd);
+    // Asks the terminal on `fd` its background colour and where its cursor
+    // is, at once, before anything is drawn; false when it could not be
+    // asked.  The keyboard's reader hears the answers (tty.h).
+    static bool ask(int fd);
+    // The terminal's answer to the colour question, before open().
+    static void heard_background(Rgb colour);
 
     // Writes go to `fd`, for a screen model `model_cols` wide.
     void open(int fd, int model_cols);
@@ -115,6 +124,7 @@ private:
     bool alive_ = false;          // writes still reach the terminal
     bool ending_ = false;         // the program is ending by a signal: writes wait only briefly
     TerminalCharset charset_;
+    char ink_code_[16][24] = {};  // SGR foreground of each console colour
     std::string batch_;           // bytes not yet written
 };
 

@@ -34,25 +34,32 @@ struct TtyRecord {
 
 TtyRecord T;
 
-// How long the start-up waits for the terminal to say where its cursor is:
-// a local terminal answers at once, and one that does not answer at all
-// costs no more than this.
-constexpr int cursor_report_wait_ms = 150;
+// How long the start-up waits for the terminal to say its background
+// colour and where its cursor is: a local terminal answers at once, and one
+// that does not answer at all costs no more than this.
+constexpr int answer_wait_ms = 150;
 
 // Reads what the terminal sends into the keys not yet decoded until the
-// cursor report is among them, and takes it out.  False when the time is
-// up, the room is full or the terminal has gone.
-bool read_cursor_report(int *col, int *row)
+// cursor report is among them, and takes out every answer up to it: the
+// background colour comes first if at all, since a terminal answers in
+// the order asked.  False when the time is up, the room is full or the
+// terminal has gone.
+bool read_answers(int *col, int *row)
 {
-    const long deadline = now_ms() + cursor_report_wait_ms;
+    const long deadline = now_ms() + answer_wait_ms;
     for (;;) {
-        CursorReport report;
-        if (find_cursor_report(T.buf, T.len, &report)) {
-            memmove(T.buf + report.start, T.buf + report.start + report.length,
-                    T.len - report.start - report.length);
-            T.len -= report.length;
-            *row = report.row - 1;
-            *col = report.col - 1;
+        TerminalAnswer answer;
+        while (find_terminal_answer(T.buf, T.len, &answer)) {
+            memmove(T.buf + answer.start, T.buf + answer.start + answer.length,
+                    T.len - answer.start - answer.length);
+            T.len -= answer.length;
+            if (answer.kind == TerminalAnswer::background) {
+                TermWriter::heard_background(Rgb{answer.rgb[0], answer.rgb[1], answer.rgb[2]});
+                continue;
+            }
+            T.decoder.heard_cursor_report(answer.row, answer.col); // it may come again
+            *row = answer.row - 1;
+            *col = answer.col - 1;
             return true;
         }
         long left = deadline - now_ms();
@@ -125,9 +132,9 @@ bool tty_same_terminal(int a, int b)
 
 bool tty_ask_cursor(int out_fd, int *col, int *row)
 {
-    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd) || !TermWriter::ask_cursor(out_fd))
+    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd) || !TermWriter::ask(out_fd))
         return false;
-    if (read_cursor_report(col, row))
+    if (read_answers(col, row))
         return true;
     T.decoder.expect_cursor_report(); // an answer that comes late is no key
     return false;

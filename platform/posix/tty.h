@@ -17,8 +17,10 @@ void tty_raw_again();
 bool tty_same_terminal(int a, int b);
 // Where the cursor stands on the keyboard's terminal, which `out_fd` must
 // be too: asked with CSI 6 n, and answered within a short wait (with the
-// terminal's row and column from 0 in *row and *col), or not at all.
-// Keys typed meanwhile are kept for the key wait.
+// terminal's row and column from 0 in *row and *col), or not at all.  The
+// same wait hears the background colour, asked just before, for the term
+// writer's inks.  Keys typed meanwhile are kept for the key wait; answers
+// that come later, or again, are no keys.
 bool tty_ask_cursor(int out_fd, int *col, int *row);
 // The next key code, or no_more_keys when the terminal has gone away.
 // Draws what is pending (the back end's flush) before it waits.

@@ -208,6 +208,8 @@ void report_write_failure(DWORD error)
 int stream_getch()
 {
     for (;;) {
+        if (int key = plat::stream_held_key(input.keys); key != plat::no_stream_key)
+            return key;
         if (input.pos == input.len) {
             DWORD n = 0;
             // End of a file: 0 bytes; a pipe whose writer has gone: failure.

@@ -58,9 +58,10 @@ class Pipes(unittest.TestCase):
         self.check(shell('"$0"', b"0\r"), expected)
 
     def test_rejected_entries(self):
-        # Esc on the empty field is an empty entry; an entry out of range is
-        # echoed twice, in green and then in red over it.
-        expected = joined(BANNER, PROMPT, b"12A", INVALID, b"", INVALID, b"5001", b"5001", OUT_OF_RANGE,
+        # Esc in a line empties the field and does not end the entry, also
+        # on an empty field; an entry out of range is echoed twice, in green
+        # and then in red over it.
+        expected = joined(BANNER, PROMPT, b"12A", INVALID, b"5001", b"5001", OUT_OF_RANGE,
                           b"12X", INVALID, b"0", CLOSING)
         self.check(shell('"$0"', b"12a\n\x1b5001\n1\x1b12x\n0\n"), expected)
 
@@ -80,9 +81,8 @@ class Pipes(unittest.TestCase):
             (b"-350\n350", joined(BANNER, PROMPT, b"-350", REPORT_MINUS_350, PROMPT, b"350", REPORT_350, PROMPT)),
             (b"350\n0", joined(BANNER, PROMPT, b"350", REPORT_350, PROMPT, b"0", CLOSING)),
             (b"12a", joined(BANNER, PROMPT, b"12A", INVALID)),
-            # Esc cancels the empty field, then the line's Enter is a second,
-            # empty entry.
-            (b"\x1b", joined(BANNER, PROMPT, b"", INVALID, b"", INVALID)),
+            # A line of only Esc is one empty entry.
+            (b"\x1b", joined(BANNER, PROMPT, b"", INVALID)),
         ]
         for keys, expected in cases:
             with self.subTest(keys=keys):

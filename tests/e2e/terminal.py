@@ -23,10 +23,11 @@ WAIT = 10.0  # seconds to wait for the screen to show something; normally far le
 
 # The terminal's pens (foreground, background, attributes) for the
 # console's colours: bright white is the default foreground in bold, the
-# greens two of the 256-colour palette.
+# greens and the red those of the 256-colour palette that the program
+# chooses for the pane's black background (tests/lib/screens.py).
 BOLD = 1 << 1
 TITLE = FIGURE = (None, None, BOLD)
-SWITCH, GOOD, BAD = (("256", 28), None, 0), (("256", 34), None, 0), (91, None, 0)
+SWITCH, GOOD, BAD = (("256", 34), None, 0), (("256", 40), None, 0), (("256", 203), None, 0)
 
 
 # Run in the pane: the program between two notes of the terminal's mode,
@@ -133,8 +134,11 @@ class Terminal(unittest.TestCase):
         self.wait_row(row, PROMPT_ROW + "  45")
         self.assertEqual(t.cursor(), (FIELD + 2, row))
 
-        # Esc with a key right behind it: the Esc, then the key.
-        t.keys("Escape", "7")
+        # Esc, then a key: the Esc empties the field.  (With the key right
+        # behind it, within 50 ms, it would be Alt with that key.)
+        t.keys("Escape")
+        self.wait_row(row, PROMPT_ROW)
+        t.type("7")
         self.wait_row(row, PROMPT_ROW + "  7")
 
         # An invalid entry: red where it was typed, the message below, the

@@ -119,8 +119,8 @@ class Pane:
     """One tmux pane of cols x rows on a server of its own, without a status
     line, keeping `history` rows of scrollback.  `env` is the environment of
     the server and so of the program (by default the caller's, without the
-    variables of a surrounding tmux, NO_COLOR and LC_ALL, with LANG
-    C.UTF-8).  A tmux call that fails raises RuntimeError."""
+    variables of a surrounding tmux, NO_COLOR, COLORTERM and LC_ALL, with
+    LANG C.UTF-8).  A tmux call that fails raises RuntimeError."""
 
     count = 0
     TARGET = "=main:"
@@ -131,12 +131,15 @@ class Pane:
         self.cols, self.rows = cols, rows
         self.timeout = timeout
         if env is None:
-            env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE", "NO_COLOR", "LC_ALL")}
+            env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE", "NO_COLOR", "COLORTERM", "LC_ALL")}
             env["LANG"] = "C.UTF-8"
         self.env = env
         self.config = os.path.join(workdir, self.socket + ".conf")
+        # The panes' background is said to be black, the console's: tmux
+        # then answers the program's question for it (OSC 11), and the
+        # program's inks are those it chooses for black.
         with open(self.config, "w") as f:
-            f.write("set -g status off\nset -g history-limit %d\n" % history)
+            f.write("set -g status off\nset -g history-limit %d\nset -g window-style bg=#000000\n" % history)
         self.started = False
 
     def tmux(self, *args):

@@ -18,9 +18,10 @@ import screens
 ANSI_TO_CONSOLE = [0, 4, 2, 6, 1, 5, 3, 7]  # ANSI colour number to console colour bits
 
 # The POSIX build's renderings of console colours that are no ANSI colour:
-# the greens from the 256-colour palette, bright white as the default
-# foreground in bold.
-PALETTE_TO_CONSOLE = {28: 2, 34: 10}
+# the greens and the red from the 256-colour palette, as it chooses them for
+# the panes' black background, bright white as the default foreground in
+# bold.
+PALETTE_TO_CONSOLE = {34: 2, 40: 10, 203: 12}
 BOLD_TO_CONSOLE = {7: 15}
 BOLD = 1 << 1  # the flag bit of SGR 1
 

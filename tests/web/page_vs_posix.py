@@ -213,11 +213,13 @@ def paste_steps():
 
 def terminal_steps():
     """The keys of the terminal test's session (tests/e2e/terminal.py): the
-    cursor block with and without modifiers, Esc right before a key, Ctrl-H."""
+    cursor block with and without modifiers, Esc, Ctrl-H, F1 with Shift,
+    Ctrl and Alt, Alt with letters.  (Esc right before a key is Alt with it
+    on a terminal, two keys on the page.)"""
     return [typed("123"), key("BSpace"), key("Escape"), typed("9"), key("C-c"),
             key("Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage", "C-Up", "S-Right"),
-            typed("45"), key("Escape", "7"), typed("x"), key("Enter"), typed("35"), key("C-h"), typed("50"),
-            key("S-F1"), key("Enter")] + entry("-350") + end_steps()
+            typed("45"), key("Escape"), typed("7"), typed("x"), key("Enter"), typed("35"), key("C-h"), typed("50"),
+            key("S-F1"), key("Enter"), key("C-F1", "M-F1", "M-a", "M-b"), key("Enter")] + entry("-350") + end_steps()
 
 
 def sessions():

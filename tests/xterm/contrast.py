@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""vantreel's colours on a real terminal with a dark and with a light
-theme: every coloured text must stand out from the background on both.
+"""vantreel's colours on a real terminal with a light, a dark and two
+Solarized themes: every coloured text must stand out from the background.
 
-xterm runs under Xvfb, once black on white and once light grey on black,
-showing a report (keys piped in: a rejected entry, then 350).  The window
-is taken with xwd, written down as a PNG for people to look at, and
+xterm runs under Xvfb once for each theme, showing a report (keys typed
+into the program's own terminal, so that it hears xterm's answer to its
+question for the background colour: a rejected entry, then 350).  The
+window is taken with xwd, written down as a PNG for people to look at, and
 measured: for every character of the title, the switch names, both entry
 echoes, a label and every figure of the report, the pixel of its cell that
 differs most from the background must have a contrast ratio (as WCAG
-computes it from the pixels' luminance) of at least MIN_CONTRAST.  The
+computes it from the pixels' luminance) of at least MIN_CONTRAST, where the
+program chose the ink; the theme's own text colour (labels, and in bold the
+title and the figures) at least as much as the theme gives it.  The
 characters' places come from the same session in tmux, read as plain text.
 
 Usage: contrast.py <path of vantreel> <directory for the screenshots>
@@ -31,42 +34,55 @@ import screens  # noqa: E402
 from runner import Runner  # noqa: E402
 
 COLS, ROWS = 80, 25
-KEYS = b"12a\r350\r"
+KEYS = "12a\\r350\\r"
+PROMPT = "MILLIAMPS"  # shown when the program waits for the keys
 FONT = ["-fa", "DejaVu Sans Mono", "-fs", "11"]
+# (background, foreground) of each theme.
 THEMES = {
-    "light": ["-bg", "white", "-fg", "black"],
-    "dark": ["-bg", "black", "-fg", "grey90"],
+    "light": ("#ffffff", "#000000"),
+    "dark": ("#000000", "#e5e5e5"),
+    "solarized-light": ("#fdf6e3", "#657b83"),
+    "solarized-dark": ("#002b36", "#839496"),
 }
-# Readable, if not comfortable.  What this guards against is far below: on
-# white, bright white is 1:1 and xterm's bright green 1.4:1.
-MIN_CONTRAST = 2.5
+MIN_CONTRAST = 4.5  # WCAG AA for text
+# The theme's own text may come out of the font's smoothing a shade below
+# the theme's contrast.
+THEME_TOLERANCE = 0.95
 LIMIT = 30.0  # seconds to wait for a screen to settle; normally about one
 POLL = 0.2
 
-# (what, a text of the row it stands on, the text itself): every character
-# of it is measured.
+# (what, a text of the row it stands on, the text itself, whose colour:
+# "ink" the program's, "theme" the theme's foreground): every character of
+# it is measured.
 TARGETS = [
-    ("title", "VANTREEL:", "VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338"),
-    ("switch /?", "Detailed explanation", "/?"),
-    ("switch 1R+", "Disable resistors", "1R+"),
-    ("switch E12", "Use E12 series", "E12"),
-    ("switch A10", "Ten parallel", "A10"),
-    ("rejected entry", "Enter a current", "12A"),
-    ("accepted entry", "Invalid entry!", "350"),
-    ("label", "Wanted Current:", "Wanted Current:"),
-    ("figure wanted", "Wanted Current:", "350.000 mA"),
-    ("figure actual", "Actual Current:", "349.882 mA"),
-    ("figure resistor 1", "Resistor Value:", "3.6"),
-    ("figure resistor 2", "Resistor Value:", "470"),
-    ("figure power 1", "Resistor Power:", "0.434"),
-    ("figure power 2", "Resistor Power:", "0.003"),
-    ("figure network", "Network Config:", "PARALLEL"),
+    ("title", "VANTREEL:", "VANTREEL: TO SELECT RESISTOR ARRAYS FOR CURRENT REGULATED BY LM317 AND LM338", "theme"),
+    ("switch /?", "Detailed explanation", "/?", "ink"),
+    ("switch 1R+", "Disable resistors", "1R+", "ink"),
+    ("switch E12", "Use E12 series", "E12", "ink"),
+    ("switch A10", "Ten parallel", "A10", "ink"),
+    ("rejected entry", "Enter a current", "12A", "ink"),
+    ("accepted entry", "Invalid entry!", "350", "ink"),
+    ("label", "Wanted Current:", "Wanted Current:", "theme"),
+    ("figure wanted", "Wanted Current:", "350.000 mA", "theme"),
+    ("figure actual", "Actual Current:", "349.882 mA", "theme"),
+    ("figure resistor 1", "Resistor Value:", "3.6", "theme"),
+    ("figure resistor 2", "Resistor Value:", "470", "theme"),
+    ("figure power 1", "Resistor Power:", "0.434", "theme"),
+    ("figure power 2", "Resistor Power:", "0.003", "theme"),
+    ("figure network", "Network Config:", "PARALLEL", "theme"),
 ]
+TYPIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typist.py")
 
 
 def session_command(binary, done):
-    keys = "".join("\\%03o" % b for b in KEYS)
-    return f"printf '{keys}' | {shlex.quote(binary)}; touch {shlex.quote(done)}; exec sleep 600"
+    """The program in a terminal of its own that types the keys once the
+    prompt shows; what the outer terminal answers reaches it."""
+    typist = " ".join(shlex.quote(a) for a in [sys.executable, TYPIST, PROMPT, KEYS, binary])
+    return f"{typist}; touch {shlex.quote(done)}; exec sleep 600"
+
+
+def rgb_of(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
 
 
 # ---- Pixels ----------------------------------------------------------------
@@ -171,9 +187,11 @@ def screenshot(binary, display, theme, work):
     done = os.path.join(work, f"{theme}.done")
     title = f"vantreel-{theme}-{os.getpid()}"
     env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
-    env.pop("NO_COLOR", None)
+    for name in ("NO_COLOR", "COLORTERM"):
+        env.pop(name, None)
+    background, foreground = THEMES[theme]
     xterm = subprocess.Popen(["xterm", "-geometry", f"{COLS}x{ROWS}+0+0", "-b", "0", "-bw", "0",
-                              "-title", title] + FONT + THEMES[theme]
+                              "-title", title] + FONT + ["-bg", background, "-fg", foreground]
                              + ["-e", "sh", "-c", session_command(binary, done)],
                              env=env, stderr=subprocess.DEVNULL)
     try:
@@ -193,12 +211,12 @@ def screenshot(binary, display, theme, work):
         xterm.wait()
 
 
-def measure(rows, place, cell_w, cell_h, bg):
+def measure(rows, place, cell_w, cell_h, bg, least):
     """The weakest contrast of the characters of one target."""
-    what, y, x, target = place
+    what, y, x, target, whose = place
     weakest = min(cell_contrast(rows, x + i, y, cell_w, cell_h, bg) for i, ch in enumerate(target) if ch != " ")
-    if weakest < MIN_CONTRAST:
-        raise AssertionError(f"{target[:24]!r}: weakest character {weakest:5.2f}:1, below {MIN_CONTRAST}:1")
+    if weakest < least:
+        raise AssertionError(f"{target[:24]!r}: weakest character {weakest:5.2f}:1, below {least:.2f}:1")
     return f"{target[:24]!r}: weakest character {weakest:5.2f}:1"
 
 
@@ -214,12 +232,12 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         text = plain_screen(binary, work)
         places = []
-        for what, row_text, target in TARGETS:
+        for what, row_text, target, whose in TARGETS:
             y = next((y for y, line in enumerate(text) if row_text in line), None)
             x = text[y].find(target) if y is not None else -1
             if x < 0:
                 raise SystemExit(f"contrast: {what!r} is not on the screen:\n" + "\n".join(text))
-            places.append((what, y, x, target))
+            places.append((what, y, x, target, whose))
 
         xvfb, display = start_xvfb()
         try:
@@ -233,9 +251,11 @@ def main():
                                      f"{COLS} x {ROWS} cells")
                 cell_w, cell_h = width // COLS, height // ROWS
                 bg = background(rows)
-                print(f"{theme}: {png}, background {bg}")
+                own = contrast(rgb_of(THEMES[theme][0]), rgb_of(THEMES[theme][1]))
+                print(f"{theme}: {png}, background {bg}, the theme's own text {own:.2f}:1")
                 for place in places:
-                    run.case(f"{theme} {place[0]}", measure, rows, place, cell_w, cell_h, bg)
+                    least = MIN_CONTRAST if place[4] == "ink" else min(MIN_CONTRAST, own * THEME_TOLERANCE)
+                    run.case(f"{theme} {place[0]}", measure, rows, place, cell_w, cell_h, bg, least)
         finally:
             xvfb.kill()
             xvfb.wait()
