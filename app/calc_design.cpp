@@ -42,6 +42,8 @@ static const double calc_array_resistor_w = 0.6;
 // The actual current may fall this far below the wanted one (1 %).
 static const double calc_short_fraction = 0.01;
 
+static const char *const calc_network_names[3] = {"parallel", "series", "array"};
+
 static const char *const calc_regulator_names[CALC_REGULATOR_COUNT] = {"auto", "LM317L", "LM317", "LM338"};
 static const double calc_regulator_limits_ma[CALC_REGULATOR_COUNT] = {0.0, 100.0, 1500.0, 5000.0};
 
@@ -67,6 +69,11 @@ const char *calc_regulator_name(int32_t regulator)
 double calc_regulator_max_ma(int32_t regulator)
 {
     return calc_regulator_limits_ma[regulator];
+}
+
+const char *calc_network_name(int32_t network)
+{
+    return calc_network_names[network];
 }
 
 const char *calc_warning_name(int32_t warning)

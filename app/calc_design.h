@@ -88,3 +88,17 @@ double calc_regulator_max_ma(int32_t regulator);
 // The warning's name (such as "above-wanted") and its one sentence of advice.
 const char *calc_warning_name(int32_t warning);
 const char *calc_warning_advice(int32_t warning);
+// The network's name: "parallel", "series" or "array".
+const char *calc_network_name(int32_t network);
+
+// The figures of DesignState as text (calc_design_format.cpp), for the
+// wanted current as entered: a JSON object, a CSV row under
+// calc_design_csv_header, or a readable block of lines.  Each fills `text`
+// (`size` bytes, NUL-terminated) and returns false when it did not all fit.
+// CALC_DESIGN_TEXT_SIZE holds the longest, an array's block with every
+// warning (about 2,300 bytes), with voltages of 300 digits besides.
+enum { CALC_DESIGN_TEXT_SIZE = 4096 };
+extern const char calc_design_csv_header[];
+bool calc_design_json(char *text, int32_t size, int32_t wanted);
+bool calc_design_csv(char *text, int32_t size, int32_t wanted);
+bool calc_design_text(char *text, int32_t size, int32_t wanted);

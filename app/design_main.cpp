@@ -1,8 +1,9 @@
 // vantreel-design: the design check for scripts and spreadsheets.  Each
 // wanted current, from the command line or one a line from standard input,
 // goes through the calculator's own search and calc_design, and its figures
-// are printed as a text block, a JSON object or a CSV row, with the C
-// library's stdio (no console layer: the output is plain UTF-8 text).
+// are printed as a text block, a JSON object or a CSV row (the formats of
+// calc_design_format.cpp), with the C library's stdio (no console layer:
+// the output is plain UTF-8 text).
 //
 // Exit status: 0; 1 after a bad current (the others are still computed) or
 // when the output cannot be written or the input read; 2 for a bad option
@@ -27,14 +28,6 @@ static const char calc_usage[] =
     "usage: vantreel-design [--e12] [--no-sub-ohm] [--array] [--regulator LM317L|LM317|LM338] "
     "[--tolerance 1|2|5] [--vin V --vload V] [--format text|json|csv] [CURRENT...]";
 static const char calc_current_rule[] = "a current is a whole number of milliamps from -5000 to 5000, not 0";
-static const char calc_csv_header[] =
-    "wanted_ma,network,resistors,actual_ma,i_min_ma,i_typ_ma,i_max_ma,p_max_w,rating_w,"
-    "p_total_w,headroom_v,regulator_w,safe_resistors,safe_i_max_ma,warnings\n";
-// The network's name in JSON and CSV, and in the text block's words.
-static const char *const calc_network_words[3] = {"parallel", "series", "array"};
-static const char *const calc_network_phrases[3] = {"in parallel", "in series", "ten in parallel"};
-// The width of the text block's labels; the figures stand after them.
-static const int calc_label_width = 20;
 
 // The command's state: what the options chose and how the run is going.
 struct DesignCommandRecord {
@@ -227,164 +220,6 @@ static bool calc_take_option(int argc, char **argv, int *index)
     return true;
 }
 
-// ---------------------------------------------------------------- output
-
-// The items of a list: the separator between them, each from its own format.
-static void calc_print_values(const char (*text)[CALC_TEXT_SIZE], int32_t count, const char *quote,
-                              const char *separator)
-{
-    for (int32_t k = 0; k < count; k++) {
-        printf("%s%s%s%s", k > 0 ? separator : "", quote, text[k], quote);
-    }
-}
-
-static void calc_print_numbers(const double *values, int32_t count, const char *format, const char *none,
-                               const char *separator)
-{
-    for (int32_t k = 0; k < count; k++) {
-        printf("%s", k > 0 ? separator : "");
-        if (values[k] > 0.0) {
-            printf(format, values[k]);
-        } else {
-            printf("%s", none);
-        }
-    }
-}
-
-static void calc_print_warnings(const char *quote, const char *separator)
-{
-    bool first = true;
-    for (int32_t w = 0; w < CALC_WARNING_COUNT; w++) {
-        if (DesignState.warning[w]) {
-            printf("%s%s%s%s", first ? "" : separator, quote, calc_warning_name(w), quote);
-            first = false;
-        }
-    }
-}
-
-static void calc_print_json(int32_t wanted)
-{
-    const DesignRecord &d = DesignState;
-    printf("%s{\"wanted_ma\": %d, \"network\": \"%s\", \"resistors\": [", DesignCommand.written > 0 ? ",\n" : "[\n",
-           int(wanted), calc_network_words[d.network]);
-    calc_print_values(d.resistor_text, d.resistor_count, "\"", ", ");
-    printf("], \"actual_ma\": %.3f, \"i_min_ma\": %.3f, \"i_typ_ma\": %.3f, \"i_max_ma\": %.3f, \"p_max_w\": [",
-           d.actual_ma, d.i_min_ma, d.i_typ_ma, d.i_max_ma);
-    calc_print_numbers(d.p_max_w, d.resistor_count, "%.3f", "0.000", ", ");
-    printf("], \"rating_w\": [");
-    calc_print_numbers(d.rating_w, d.resistor_count, "%g", "null", ", ");
-    printf("], \"p_total_w\": %.3f, ", d.p_total_w);
-    if (d.voltages_given) {
-        printf("\"headroom_v\": %.2f, \"regulator_w\": %.3f, ", d.headroom_v, d.regulator_w);
-    } else {
-        printf("\"headroom_v\": null, \"regulator_w\": null, ");
-    }
-    printf("\"safe\": {\"resistors\": [");
-    if (d.safe_found) {
-        calc_print_values(d.safe_text, d.resistor_count, "\"", ", ");
-        printf("], \"i_max_ma\": %.3f}", d.safe_i_max_ma);
-    } else {
-        printf("], \"i_max_ma\": null}");
-    }
-    printf(", \"warnings\": [");
-    calc_print_warnings("\"", ", ");
-    printf("]}");
-}
-
-// One row; lists within a cell are separated by blanks, an absent figure
-// is an empty cell.
-static void calc_print_csv(int32_t wanted)
-{
-    const DesignRecord &d = DesignState;
-    printf("%d,%s,", int(wanted), calc_network_words[d.network]);
-    calc_print_values(d.resistor_text, d.resistor_count, "", " ");
-    printf(",%.3f,%.3f,%.3f,%.3f,", d.actual_ma, d.i_min_ma, d.i_typ_ma, d.i_max_ma);
-    calc_print_numbers(d.p_max_w, d.resistor_count, "%.3f", "0.000", " ");
-    printf(",");
-    calc_print_numbers(d.rating_w, d.resistor_count, "%g", "none", " ");
-    printf(",%.3f,", d.p_total_w);
-    if (d.voltages_given) {
-        printf("%.2f,%.3f", d.headroom_v, d.regulator_w);
-    } else {
-        printf(",");
-    }
-    printf(",");
-    if (d.safe_found) {
-        calc_print_values(d.safe_text, d.resistor_count, "", " ");
-        printf(",%.3f,", d.safe_i_max_ma);
-    } else {
-        printf(",,");
-    }
-    calc_print_warnings("", " ");
-    printf("\n");
-}
-
-// The values as the report writes them ("3.6 and 470", the ten of an array
-// separated by blanks), then what the network is.
-static void calc_print_network_words(const char (*text)[CALC_TEXT_SIZE], int32_t count, int32_t network)
-{
-    calc_print_values(text, count, "", network == CALC_NETWORK_ARRAY ? " " : " and ");
-    printf(" ohms %s", calc_network_phrases[network]);
-}
-
-// Labels in one column, figures in the next.
-static void calc_print_label(const char *label)
-{
-    printf("  %-*s", calc_label_width, label);
-}
-
-static void calc_print_text(int32_t wanted)
-{
-    const DesignRecord &d = DesignState;
-    printf("%s%d mA: ", DesignCommand.written > 0 ? "\n" : "", int(wanted));
-    calc_print_network_words(d.resistor_text, d.resistor_count, d.network);
-    printf("\n");
-    calc_print_label("regulator");
-    printf("%s, resistors %d %%\n", calc_regulator_name(d.regulator_used), int(d.tolerance_pct));
-    calc_print_label("current at 1.25 V");
-    printf("%.3f mA\n", d.actual_ma);
-    calc_print_label("lowest current");
-    printf("%.3f mA\n", d.i_min_ma);
-    calc_print_label("typical current");
-    printf("%.3f mA\n", d.i_typ_ma);
-    calc_print_label("highest current");
-    printf("%.3f mA\n", d.i_max_ma);
-    for (int32_t k = 0; k < d.resistor_count; k++) {
-        char label[CALC_LINE_SIZE];
-        snprintf(label, sizeof label, "%s ohms", d.resistor_text[k]);
-        calc_print_label(label);
-        printf("%.3f W at most, ", d.p_max_w[k]);
-        if (d.rating_w[k] > 0.0) {
-            printf("rated %g W\n", d.rating_w[k]);
-        } else {
-            printf("rated above 10 W\n");
-        }
-    }
-    calc_print_label("total power");
-    printf("%.3f W\n", d.p_total_w);
-    if (d.voltages_given) {
-        calc_print_label("headroom");
-        printf("%.2f V\n", d.headroom_v);
-        calc_print_label("regulator heat");
-        printf("%.3f W\n", d.regulator_w);
-    }
-    calc_print_label("safe network");
-    if (d.safe_found) {
-        calc_print_network_words(d.safe_text, d.resistor_count, d.network);
-        printf(", highest %.3f mA\n", d.safe_i_max_ma);
-    } else {
-        printf("none below %.3f mA\n", d.safe_wanted_ma < 0.0 ? 0.0 - d.safe_wanted_ma : d.safe_wanted_ma);
-    }
-    for (int32_t w = 0; w < CALC_WARNING_COUNT; w++) {
-        if (d.warning[w]) {
-            calc_print_label("warning");
-            printf("%s\n", calc_warning_name(w));
-            calc_print_label("");
-            printf("%s\n", calc_warning_advice(w));
-        }
-    }
-}
-
 // The search and the design check of one current, then its output.
 static void calc_design_current(int32_t wanted)
 {
@@ -396,12 +231,17 @@ static void calc_design_current(int32_t wanted)
         calc_pair_search();
     }
     calc_design();
+    // A JSON array of the objects; text blocks a blank line apart.
+    static char text[CALC_DESIGN_TEXT_SIZE];
     if (DesignCommand.format == CALC_FORMAT_JSON) {
-        calc_print_json(wanted);
+        calc_design_json(text, CALC_DESIGN_TEXT_SIZE, wanted);
+        printf("%s%s", DesignCommand.written > 0 ? ",\n" : "[\n", text);
     } else if (DesignCommand.format == CALC_FORMAT_CSV) {
-        calc_print_csv(wanted);
+        calc_design_csv(text, CALC_DESIGN_TEXT_SIZE, wanted);
+        printf("%s", text);
     } else {
-        calc_print_text(wanted);
+        calc_design_text(text, CALC_DESIGN_TEXT_SIZE, wanted);
+        printf("%s%s", DesignCommand.written > 0 ? "\n" : "", text);
     }
     DesignCommand.written++;
 }
@@ -514,7 +354,7 @@ int main(int argc, char **argv)
     DesignState.voltages_given = DesignCommand.vin_given;
 
     if (DesignCommand.format == CALC_FORMAT_CSV) {
-        printf("%s", calc_csv_header);
+        printf("%s", calc_design_csv_header);
     }
     bool ok = true;
     if (DesignCommand.current_args > 0) {

@@ -5,7 +5,10 @@
 // Windows run-time's _getch gives, and starts the program with the switches
 // of the checkboxes as its arguments.  The arguments live in the address's
 // fragment (#1R+,E12), so that reloading starts a new run with the same
-// switches.
+// switches.  Beside the console, the design panel shows the design check of
+// the last report, which the program works out (web_design in web.cpp) for
+// the panel's inputs; they follow the switches in the fragment as
+// name=value (#E12,regulator=LM338,tolerance=5,vin=12,vload=6.4).
 "use strict";
 
 // The console's sixteen colours (the Windows console's current default
@@ -51,9 +54,16 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   const keysBox = document.getElementById("keys");
   const answers = document.getElementById("answers");
   let run = null; // the program now running: its keys and its rows
-  let address = ""; // the address it was started for
+  let address = ""; // the address it was started for, or the panel wrote
 
-  function argumentsOfAddress() {
+  // The design panel's inputs by their names in the address; `picked`: the
+  // regulator is the user's choice, not the one the current makes.
+  const inputs = { regulator: null, tolerance: null, vin: null, vload: null };
+  for (const name in inputs) inputs[name] = document.getElementById(name);
+  let picked = false;
+  const figures = document.getElementById("figures");
+
+  function itemsOfAddress() {
     let text = location.hash.slice(1);
     try {
       text = decodeURIComponent(text);
@@ -61,6 +71,40 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       // a % that escapes nothing is taken as typed
     }
     return text.split(/[,\s]+/).filter(Boolean);
+  }
+
+  // An item of the address that is an input of the panel: [name, value].
+  function inputOf(item) {
+    const [name, value] = item.split("=");
+    return name in inputs && value !== undefined ? [name, value] : null;
+  }
+
+  // The program's arguments: the items that are not the panel's.
+  function argumentsOfAddress() {
+    return itemsOfAddress().filter(item => !inputOf(item));
+  }
+
+  // The panel's inputs as the address gives them; what it leaves out, or
+  // gives as no option of a select, is the default.
+  function inputsFromAddress() {
+    const given = Object.fromEntries(itemsOfAddress().map(inputOf).filter(Boolean));
+    const option = (select, value) => Array.from(select.options).find(o => o.value.toLowerCase() === String(value).toLowerCase());
+    const regulator = option(inputs.regulator, given.regulator);
+    picked = Boolean(regulator);
+    inputs.regulator.value = regulator ? regulator.value : "LM317";
+    inputs.tolerance.value = (option(inputs.tolerance, given.tolerance) || inputs.tolerance.options[0]).value;
+    inputs.vin.value = given.vin || "";
+    inputs.vload.value = given.vload || "";
+  }
+
+  // The address of the switches ticked and the panel's inputs given.
+  function fragment() {
+    const items = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value);
+    if (picked) items.push("regulator=" + inputs.regulator.value);
+    if (inputs.tolerance.selectedIndex > 0) items.push("tolerance=" + inputs.tolerance.value);
+    for (const name of ["vin", "vload"])
+      if (inputs[name].value) items.push(name + "=" + inputs[name].value);
+    return items.join(",");
   }
 
   function fillRow(row, cells, start, cols, cursor) {
@@ -128,6 +172,95 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       consoleBox.scrollLeft = cursor.offsetLeft - view * 3 / 4;
   }
 
+  // A voltage of the panel, or null when it is not given (or not one).
+  function voltage(input) {
+    return input.value !== "" && input.validity.valid ? Number(input.value) : null;
+  }
+
+  function setFigure(name, text) {
+    figures.querySelector(`[data-figure="${name}"]`).textContent = text;
+  }
+
+  // The design check of the last report for the panel's inputs, from the
+  // program, into the panel; with `say`, into the live region too.  It is
+  // asked for while the program waits for a key, never while it runs (the
+  // page's events and the microtasks of its hooks come between its steps),
+  // and not of a program that has ended.
+  function showDesign(self, say) {
+    if (run !== self || !self.reported || screen.dataset.state === "ended") return;
+    const vin = voltage(inputs.vin), vload = voltage(inputs.vload);
+    const both = vin !== null && vload !== null;
+    const module = self.module;
+    const answer = JSON.parse(module.UTF8ToString(module._web_design(
+      picked ? inputs.regulator.selectedIndex + 1 : 0, Number(inputs.tolerance.value), both ? 1 : 0,
+      both ? vin : 0, both ? vload : 0)));
+    if (!answer.report) return;
+    const d = answer.design;
+    if (!picked) inputs.regulator.value = answer.regulator;
+    const joined = d.network === "array" ? d.resistors.join(" ") : d.resistors.join(" and ");
+    document.getElementById("design-for").textContent =
+      `For the last report, ${Math.abs(d.wanted_ma)} mA: ${joined} ohms, ${d.network}; ${answer.regulator}.`;
+
+    const mA = x => x.toFixed(3);
+    setFigure("i-min", mA(d.i_min_ma));
+    setFigure("i-typ", mA(d.i_typ_ma));
+    setFigure("i-max", mA(d.i_max_ma));
+    // A pair's two resistors; of an array, the smallest value, the hottest.
+    const shown = d.network === "array" ? [d.p_max_w.indexOf(Math.max(...d.p_max_w))] : [0, 1];
+    shown.forEach((k, n) => {
+      document.getElementById(`resistor-${n + 1}`).textContent =
+        `${d.resistors[k]} ohms` + (d.network === "array" ? ", the hottest of the ten" : "");
+      setFigure(`p-max-${n + 1}`, d.p_max_w[k].toFixed(3));
+      setFigure(`rating-${n + 1}`, d.rating_w[k] === null ? "above 10" : String(d.rating_w[k]));
+    });
+    document.getElementById("second").hidden = shown.length < 2;
+    setFigure("p-total", d.p_total_w.toFixed(3));
+    for (const row of figures.querySelectorAll(".voltages")) row.hidden = !both;
+    document.getElementById("no-voltages").hidden = both;
+    if (both) {
+      setFigure("headroom", d.headroom_v.toFixed(2));
+      setFigure("reg-power", d.regulator_w.toFixed(3));
+    }
+    const safe = d.safe.i_max_ma !== null;
+    setFigure("safe-values", safe ? d.safe.resistors.join(" ") : "none");
+    document.getElementById("safe-found").hidden = !safe;
+    if (safe) setFigure("safe-i-max", mA(d.safe.i_max_ma));
+    figures.hidden = false;
+
+    const warnings = document.getElementById("warnings");
+    warnings.textContent = "";
+    d.warnings.forEach((name, n) => {
+      const item = document.createElement("li");
+      item.dataset.warning = name;
+      const label = document.createElement("strong");
+      label.textContent = name;
+      item.append(label, ": " + answer.advice[n]);
+      warnings.append(item);
+    });
+    if (say) sayDesign();
+  }
+
+  // The panel, as the live region says it: what it is for, each figure
+  // shown with its label, each warning.
+  function sayDesign() {
+    const rows = Array.from(figures.children).filter(row => !row.hidden)
+      .map(row => `${row.firstElementChild.textContent}: ${row.lastElementChild.textContent.replace(/\s+/g, " ")}.`);
+    const warnings = Array.from(document.querySelectorAll("[data-warning]"), item => `Warning ${item.textContent}`);
+    const said = document.createElement("div");
+    said.textContent = ["Design check. " + document.getElementById("design-for").textContent, ...rows, ...warnings]
+      .join(" ");
+    answers.append(said);
+    if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
+  }
+
+  // A new run has no report yet.
+  function clearDesign() {
+    figures.hidden = true;
+    document.getElementById("warnings").textContent = "";
+    document.getElementById("design-for").textContent = "For the last report: enter a current first.";
+    document.getElementById("no-voltages").hidden = voltage(inputs.vin) !== null && voltage(inputs.vload) !== null;
+  }
+
   // The program's hooks, bound to one run: a run that was replaced by a
   // new one draws nothing and gets no more keys.
   function hooks(self) {
@@ -160,6 +293,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       wrote(ch) {
         if (run === self) self.written += String.fromCharCode(ch);
       },
+      // A report was drawn: its design, once the program waits for the
+      // key it is about to ask for.
+      reported() {
+        self.reported = true;
+        queueMicrotask(() => showDesign(self, true));
+      },
       key() {
         if (self.keys.length) return self.keys.shift();
         screen.dataset.state = "waiting";
@@ -170,6 +309,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
         screen.dataset.state = "ended";
         screen.dataset.status = status;
         ended.hidden = false;
+        if (self.reported)
+          document.getElementById("design-for").textContent += " The program has ended: run it again to change it.";
         document.getElementById("restart").focus();
       },
     };
@@ -189,6 +330,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   function start() {
     address = location.href;
     const args = argumentsOfAddress();
+    inputsFromAddress();
+    clearDesign();
     for (const box of document.querySelectorAll("#switches input"))
       box.checked = args.some(a => a === box.value || a === box.value.toLowerCase());
     document.getElementById("command").textContent = ["vantreel", ...args].join(" ");
@@ -198,17 +341,30 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     delete screen.dataset.status;
     answers.textContent = "";
     ended.hidden = true;
-    const self = { keys: [], waiter: null, drawn: [], written: "" };
+    const self = { keys: [], waiter: null, drawn: [], written: "", args: args.join(" "), reported: false };
     run = self;
-    createVantreel({ arguments: args, thisProgram: "vantreel", page: hooks(self) });
+    // The object is the program's Module: web_design is called on it.
+    self.module = { arguments: args, thisProgram: "vantreel", page: hooks(self) };
+    createVantreel(self.module);
     keysBox.focus({ preventScroll: true });
   }
 
   // A new run with the switches the checkboxes show, at once, and in the
   // address.
   function startWithTheCheckboxes() {
-    location.hash = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value).join(",");
+    location.hash = fragment();
     start();
+  }
+
+  // An input of the panel changed: the design anew, and the address
+  // (in place of the history's entry, not a new one).  The live region says it once
+  // the change is made (a select chosen, a number entered), not at every
+  // digit.
+  function inputChanged(e) {
+    if (e.target === inputs.regulator) picked = true;
+    location.replace("#" + fragment());
+    address = location.href;
+    if (run) showDesign(run, e.type === "change");
   }
 
   // A key for the program: the codes _getch would give for it, or null.
@@ -291,7 +447,17 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
 
   document.getElementById("switches").addEventListener("change", startWithTheCheckboxes);
   document.getElementById("restart").addEventListener("click", startWithTheCheckboxes);
-  // An address typed, or Back: a new run, unless this page changed it.
-  window.addEventListener("hashchange", () => { if (location.href !== address) start(); });
+  const panelInputs = document.getElementById("design-inputs");
+  panelInputs.addEventListener("input", inputChanged);
+  panelInputs.addEventListener("change", inputChanged);
+  // An address typed, or Back: a new run, unless this page changed it or
+  // only the panel's inputs differ.
+  window.addEventListener("hashchange", () => {
+    if (location.href === address) return;
+    if (!run || argumentsOfAddress().join(" ") !== run.args) return start();
+    address = location.href;
+    inputsFromAddress();
+    showDesign(run, true);
+  });
   start();
 })();

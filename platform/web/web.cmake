@@ -10,6 +10,8 @@ target_link_options(vantreel PRIVATE
   # One instance for each run: page.js starts a new one to run again.
   -sMODULARIZE -sEXPORT_NAME=createVantreel
   -sENVIRONMENT=web
+  # The design panel reads web_design's answer (web.cpp) as a string.
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
 )
 # Debian's emscripten looks for its JavaScript parser (acorn) among Debian's
 # Node.js modules, which a Node.js installed from elsewhere does not search.

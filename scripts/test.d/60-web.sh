@@ -5,8 +5,10 @@
 # types the same keys into it and into build/vantreel in tmux, comparing
 # the screens, and tests/web/phone_and_reader.py: the page on a phone's
 # screen with touch, its live region, and axe-core's accessibility checks,
-# axe-core being installed from npm into build-web/npm.  Expects
-# build/vantreel (scripts/test builds it first).
+# axe-core being installed from npm into build-web/npm; then
+# tests/web/design_panel.py: the design panel's figures against
+# build/vantreel-design's.  Expects build/vantreel and build/vantreel-design
+# (scripts/test builds them first).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -34,4 +36,6 @@ python3 tests/web/page_vs_posix.py --posix build/vantreel \
   --page build-web/web/index.html --work build-web/work || status=1
 python3 tests/web/phone_and_reader.py --posix build/vantreel \
   --page build-web/web/index.html --axe "$axe/axe.min.js" --work build-web/work || status=1
+python3 tests/web/design_panel.py --posix build/vantreel --design build/vantreel-design \
+  --page build-web/web/index.html --work build-web/work || status=1
 exit $status

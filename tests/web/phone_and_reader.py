@@ -55,10 +55,11 @@ LAYOUT = """(() => {
            answerFont: last && parseFloat(getComputedStyle(last).fontSize) };
 })()"""
 
-# The live region's answers, each as its rows.
+# The program's answers in the live region, each as its rows (the design
+# panel's, which it says after them, are design_panel.py's).
 ANSWERS = """(() => {
   const region = document.querySelector("[aria-live=polite], [role=log]");
-  return Array.from(region.children, answer => answer.textContent.split("\\n"));
+  return Array.from(region.querySelectorAll(":scope > p"), answer => answer.textContent.split("\\n"));
 })()"""
 
 AXE_RUN = """axe.run(document, { resultTypes: ["violations"] }).then(result =>

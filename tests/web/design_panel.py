@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""The page's design panel against vantreel-design, in headless Chromium.
+
+Each session opens the page with switches and panel inputs in the address
+and runs build/vantreel in tmux beside it.  Its steps are entries, typed
+into both, and changes of the panel's inputs made as a person makes them
+(a select chosen; a number typed, then Tab).  After every step the panel's
+figures (each element with data-figure that is shown) and its warnings
+(data-warning) must be what `vantreel-design --format json` prints for the
+same switches, inputs and last entry, and the live region must have said
+the design once more; after every entry the page's screen must still be the
+POSIX build's, so the design's searches in the program's key wait change
+nothing it shows.  The address must keep the inputs, and a reload must
+bring them back.
+
+Usage: design_panel.py --posix build/vantreel --design build/vantreel-design
+                       --page build-web/web/index.html --work DIR [--only NAME...]
+                       [--screenshots DIR]
+"""
+
+import json
+import os
+import pathlib
+import shlex
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+import page_vs_posix as web  # noqa: E402
+from browser import Browser  # noqa: E402
+from runner import Runner  # noqa: E402
+from side_by_side import Mismatch, Pane, key, typed  # noqa: E402
+
+DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
+DESIGN_OPTIONS = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
+DEFAULTS = {"tolerance": "1", "vin": "", "vload": ""}
+
+# (name, the address's fragment, steps): a step is an entry ("350") or the
+# panel's inputs to change ({"vin": "12"}).
+SESSIONS = [
+    ("worked example, then series", "", [
+        "350",
+        {"regulator": "LM317"}, {"vin": "12"}, {"vload": "6.4"},
+        "-350",
+        {"tolerance": "5"},
+    ]),
+    ("array, inputs from the address", "A10,tolerance=2,vin=9,vload=5", [
+        "2000",
+        {"vload": ""},
+    ]),
+]
+
+# What the panel shows: its figures and warnings, the regulator chosen, the
+# address, and the design announcements of the live region.
+READ_PANEL = """(() => {
+  const shown = el => !el.closest("[hidden]");
+  return {
+    figures: Object.fromEntries(Array.from(document.querySelectorAll("#design [data-figure]"))
+      .filter(shown).map(el => [el.dataset.figure, el.textContent])),
+    warnings: Object.fromEntries(Array.from(document.querySelectorAll("#design [data-warning]"),
+      el => [el.dataset.warning, el.textContent])),
+    inputs: Object.fromEntries(["regulator", "tolerance", "vin", "vload"].map(
+      id => [id, document.getElementById(id).value])),
+    hash: decodeURIComponent(location.hash.slice(1)),
+    said: Array.from(document.querySelectorAll("[role=log] > div"), el => el.textContent),
+  };
+})()"""
+
+SET_SELECT = """(() => { const el = document.getElementById(%s); el.value = %s;
+  for (const kind of ["input", "change"]) el.dispatchEvent(new Event(kind, { bubbles: true })); })()"""
+
+
+def expect(condition, message):
+    if not condition:
+        raise Mismatch(message)
+
+
+def command_design(args, switches, inputs, picked, entry):
+    """vantreel-design's JSON object for the entry."""
+    command = [args.design, "--format", "json", "--tolerance", inputs["tolerance"]]
+    command += [DESIGN_OPTIONS[s] for s in switches if s in DESIGN_OPTIONS]
+    if picked:
+        command += ["--regulator", inputs["regulator"]]
+    if inputs["vin"] and inputs["vload"]:
+        command += ["--vin", inputs["vin"], "--vload", inputs["vload"]]
+    out = subprocess.run(command + ["--", entry], capture_output=True, text=True, check=True).stdout
+    return json.loads(out)[0]
+
+
+def expected_panel(d):
+    """The figures as the panel must show them: the JSON's numbers to its
+    own decimals; of an array, the hottest resistor only."""
+    figures = {"i-min": "%.3f" % d["i_min_ma"], "i-typ": "%.3f" % d["i_typ_ma"], "i-max": "%.3f" % d["i_max_ma"],
+               "p-total": "%.3f" % d["p_total_w"]}
+    p_max = d["p_max_w"]
+    shown = [p_max.index(max(p_max))] if d["network"] == "array" else [0, 1]
+    for n, k in enumerate(shown, 1):
+        figures[f"p-max-{n}"] = "%.3f" % p_max[k]
+        rating = d["rating_w"][k]
+        figures[f"rating-{n}"] = "above 10" if rating is None else "%g" % rating
+    if d["headroom_v"] is not None:
+        figures["headroom"] = "%.2f" % d["headroom_v"]
+        figures["reg-power"] = "%.3f" % d["regulator_w"]
+    if d["safe"]["i_max_ma"] is None:
+        figures["safe-values"] = "none"
+    else:
+        figures["safe-values"] = " ".join(d["safe"]["resistors"])
+        figures["safe-i-max"] = "%.3f" % d["safe"]["i_max_ma"]
+    return figures
+
+
+def change_input(browser, name, value):
+    """A select chosen; a number typed over what the box holds, then Tab."""
+    if name in ("regulator", "tolerance"):
+        browser.evaluate(SET_SELECT % (json.dumps(name), json.dumps(value)))
+        return
+    browser.evaluate(f"document.getElementById({json.dumps(name)}).select()")
+    if value:
+        browser.call("Input.insertText", text=value)
+    else:
+        browser.key("Backspace", "Backspace", 8)
+    browser.key("Tab", "Tab", 9)
+
+
+def check_panel(browser, what, expected, warnings, regulator, said_before):
+    """Waits for the panel to show the expected figures (the design comes
+    once the program waits for a key), then checks the rest."""
+    deadline = time.monotonic() + web.STEP_LIMIT
+    while True:
+        panel = browser.evaluate(READ_PANEL)
+        if panel["figures"] == expected and len(panel["said"]) > said_before:
+            break
+        if time.monotonic() > deadline:
+            expect(panel["figures"] == expected,
+                   f"{what}: the panel shows\n{json.dumps(panel['figures'], indent=1)}\n"
+                   f"but vantreel-design gives\n{json.dumps(expected, indent=1)}")
+            raise Mismatch(f"{what}: the live region did not say the design")
+        time.sleep(web.POLL)
+    expect(set(panel["warnings"]) == set(warnings),
+           f"{what}: the panel warns {sorted(panel['warnings'])}, vantreel-design {sorted(warnings)}")
+    expect(len(panel["said"]) == said_before + 1, f"{what}: the live region said the design more than once")
+    said = panel["said"][-1]
+    for text in [expected["i-max"]] + list(panel["warnings"].values()):
+        sentence = text.split(": ", 1)[-1]
+        expect(sentence and sentence in said, f"{what}: the live region's design lacks {sentence!r}: {said!r}")
+    expect(panel["inputs"]["regulator"] == regulator,
+           f"{what}: the panel's regulator is {panel['inputs']['regulator']}, not {regulator}")
+    return panel
+
+
+def session(args, env, browser, name, fragment, steps):
+    items = [item for item in fragment.split(",") if item]
+    switches = [item for item in items if "=" not in item]
+    inputs = dict(DEFAULTS, regulator="LM317", **dict(item.split("=") for item in items if "=" in item))
+    picked = "regulator" in dict(item.split("=") for item in items if "=" in item)
+    command = " ".join(shlex.quote(a) for a in [args.posix] + switches)
+    pane = Pane(args.work, f"design-{name.split(',')[0].replace(' ', '-')}", command, web.COLS, web.ROWS, env)
+    page = web.Page(browser)
+    try:
+        page.open(args.base + "#" + fragment)
+        web.settle(pane, page, f"{name}: start", starting=True)
+        entry = None
+        for n, step in enumerate(steps, 1):
+            what = f"{name}: step {n}, {step}"
+            said_before = len(browser.evaluate(READ_PANEL)["said"])
+            if isinstance(step, str):
+                entry = step
+                pane.send(typed(entry) + key("Enter"))
+                page.send(typed(entry) + key("Enter"))
+                web.settle(pane, page, what)
+            else:
+                for input_name, value in step.items():
+                    change_input(browser, input_name, value)
+                    inputs[input_name] = value
+                    picked = picked or input_name == "regulator"
+            d = command_design(args, switches, inputs, picked, entry)
+            regulator = inputs["regulator"] if picked else "LM338" if abs(int(entry)) > 1500 else "LM317"
+            panel = check_panel(browser, what, expected_panel(d), d["warnings"], regulator, said_before)
+            given = {k: v for k, v in inputs.items() if v != DEFAULTS.get(k) and (k != "regulator" or picked)}
+            in_address = dict(item.split("=") for item in panel["hash"].split(",") if "=" in item)
+            expect(in_address == given, f"{what}: the address holds {panel['hash']!r}, not the inputs {given}")
+            if args.screenshots:
+                browser.screenshot(os.path.join(args.screenshots, f"design-{n}.png"))
+        # The entries still reach the program as they reach the POSIX build.
+        pane.send(typed("0") + key("Enter"))
+        page.send(typed("0") + key("Enter"))
+        web.settle(pane, page, f"{name}: the end")
+        browser.reload()
+        page.wait_started()
+        shown = browser.evaluate(READ_PANEL)
+        expect(shown["inputs"] == {**inputs, "regulator": inputs["regulator"] if picked else "LM317"},
+               f"{name}: after a reload the inputs are {shown['inputs']}, not {inputs}")
+        expect(not shown["figures"], f"{name}: after a reload the panel shows figures before any report")
+    finally:
+        pane.stop()
+
+
+def main():
+    run = Runner("web-design", __doc__, "posix", "work", "only")
+    run.parser.add_argument("--design", required=True, type=os.path.abspath, help="build/vantreel-design")
+    run.parser.add_argument("--page", required=True)
+    run.parser.add_argument("--screenshots", help="a folder for a screenshot after every step")
+    args = run.arguments()
+    args.base = pathlib.Path(os.path.abspath(args.page)).as_uri()
+
+    env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "TMUX", "DISPLAY")}
+    env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
+
+    browser = Browser()
+    try:
+        browser.call("Emulation.setDeviceMetricsOverride", **DESKTOP)
+        for name, fragment, steps in SESSIONS:
+            run.case(name, session, args, env, browser, name, fragment, steps)
+    finally:
+        browser.close()
+    run.finish()
+
+
+if __name__ == "__main__":
+    main()
