@@ -17,7 +17,8 @@
 //   CSI 30-36 / 90-96 m, CSI 39 m    other foreground colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
-//   CSI H CSI 2 J      clear the screen, after a resize
+//   CR LF at the bottom row, once a row of the terminal: the whole screen
+//                      scrolled into the scrollback, after a resize or a stop
 //   CAN                ends an escape sequence that a signal cut short
 //
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
@@ -82,8 +83,9 @@ public:
     // The terminal scrolls up one row at its bottom row, which shows model
     // row `bottom`; the new row is blank in the default colours.
     void scroll_up(int bottom);
-    // The screen cleared, in the default colours, the cursor unknown.
-    void clear();
+    // Every row of the screen scrolled into the scrollback, leaving it
+    // blank in the default colours; the cursor unknown.
+    void push_screen();
     // The end: default colours, the cursor at the start of a row of its
     // own (a line end when `mid_row`), and visible.
     void leave(bool mid_row);
