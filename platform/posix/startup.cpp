@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "platform/platform.h"
 #include "platform/model/backend.h"
 #include "platform/posix/dumb_terminal.h"
@@ -50,8 +52,17 @@ void stop_terminal()
     tty_restore_now();
 }
 
+// Continued in the background (kill -CONT of a stopped job), the program
+// leaves the terminal to the shell, and takes it at the continue that
+// brings it to the foreground (fg), whatever it did before: a terminal
+// that is not the controlling one has no foreground and is taken at once.
 void resume_terminal()
 {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        pid_t group = tcgetpgrp(fd);
+        if (group >= 0 && group != getpgrp())
+            return;
+    }
     tty_raw_again();
     terminal_go_on();
 }
@@ -60,6 +71,23 @@ void restore_terminal_for_death()
 {
     terminal_close_after_signal();
     tty_restore_now();
+}
+
+// Async-signal-safe: what the program cannot go on from (a fault, an
+// ending signal without a terminal drawn on) leaves the terminal as found.
+void restore_terminal_now()
+{
+    terminal_close_now();
+    tty_restore_now();
+}
+
+// Every allocation is made at the start (the screen model and its
+// copies): one that fails ends the program with one line and status 1.
+void out_of_memory()
+{
+    restore_terminal_now();
+    report_failure("start", ENOMEM);
+    _exit(1);
 }
 
 // A standard descriptor that came closed is opened on /dev/null, for
@@ -96,7 +124,8 @@ void plat::end_program()
 void plat_startup(void)
 {
     fill_closed_descriptors();
-    signals_install(SignalHooks{tty_restore_now, stop_terminal, resume_terminal, restore_terminal_for_death});
+    std::set_new_handler(out_of_memory);
+    signals_install(SignalHooks{restore_terminal_now, stop_terminal, resume_terminal, restore_terminal_for_death});
 
     PlatformRecord &p = PlatformState;
     p.file_type = file_type_of(STDOUT_FILENO);

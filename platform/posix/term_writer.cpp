@@ -28,6 +28,12 @@ bool TermWriter::ask_cursor(int fd)
     return n == ssize_t(sizeof question - 1);
 }
 
+void TermWriter::leave_now(int fd)
+{
+    static const char bytes[] = "\x18\x1b[m\r\n\x1b[?25h";
+    (void)!write(fd, bytes, sizeof bytes - 1);
+}
+
 void TermWriter::open(int fd, int model_cols)
 {
     fd_ = fd;

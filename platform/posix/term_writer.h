@@ -19,7 +19,8 @@
 //   CSI ? 25 h         cursor visible, at the end
 //   CR LF at the bottom row, once a row of the terminal: the whole screen
 //                      scrolled into the scrollback, after a resize or a stop
-//   CAN                ends an escape sequence that a signal cut short
+//   CAN                ends an escape sequence that a signal cut short, or
+//                      the program's fault
 //
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
@@ -51,6 +52,11 @@ public:
     // Asks the terminal on `fd` where its cursor is (CSI 6 n), at once,
     // before anything is drawn; false when it could not be asked.
     static bool ask_cursor(int fd);
+    // Async-signal-safe, for a program that cannot go on: the terminal on
+    // `fd` gets, at once, what leave() gives it at the end (CAN first, for
+    // an escape sequence that the program was sending), whatever the
+    // writer knows of it.
+    static void leave_now(int fd);
 
     // Writes go to `fd`, for a screen model `model_cols` wide.
     void open(int fd, int model_cols);

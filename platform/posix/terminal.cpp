@@ -26,6 +26,7 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -99,6 +100,9 @@ private:
 };
 
 Terminal terminal;
+// The terminal drawn on, for terminal_close_now: -1 before it is open and
+// once it is closed.
+volatile sig_atomic_t drawn_fd = -1;
 
 bool Terminal::open(int fd, int col, int row)
 {
@@ -132,6 +136,7 @@ bool Terminal::open(int fd, int col, int row)
     front_.assign(size_t(s.cols()) * size_t(s.rows()), unknown_cell);
     then_.assign(front_.size(), unknown_cell);
     open_ = true;
+    drawn_fd = fd;
     return true;
 }
 
@@ -361,6 +366,7 @@ void Terminal::close()
     out_.leave(model().cursor_x() != 0);
     out_.send();
     open_ = false;
+    drawn_fd = -1;
 }
 
 // The descriptor is made non-blocking for the last writes, which wait only
@@ -401,6 +407,14 @@ bool terminal_open(int fd, int col, int row) { return terminal.open(fd, col, row
 void terminal_flush() { terminal.flush(); }
 void terminal_close() { terminal.close(); }
 void terminal_close_after_signal() { terminal.close_after_signal(); }
+
+void terminal_close_now()
+{
+    const int fd = drawn_fd;
+    drawn_fd = -1;
+    if (fd >= 0)
+        TermWriter::leave_now(fd);
+}
 void terminal_stop() { terminal.stop(); }
 void terminal_go_on() { terminal.go_on(); }
 

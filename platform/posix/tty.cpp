@@ -113,8 +113,8 @@ void tty_restore_now()
 
 void tty_raw_again()
 {
-    if (T.fd >= 0)
-        tcsetattr(T.fd, TCSANOW, &T.raw_mode);
+    while (T.fd >= 0 && tcsetattr(T.fd, TCSANOW, &T.raw_mode) != 0 && errno == EINTR)
+        continue;
 }
 
 bool tty_same_terminal(int a, int b)
