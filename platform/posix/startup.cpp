@@ -5,9 +5,10 @@
 //                     a terminal where TERM is dumb or unset: the bytes a
 //                     file gets, in its character set (dumb_terminal.h);
 //                     anything else: the bytes unchanged (stream.h)
-//   standard input    a terminal, TERM not dumb: raw mode and its key
-//                     sequences (tty.h); anything else, a terminal in its
-//                     own line mode too: a byte a key (stream.h)
+//   standard input    a terminal, TERM not dumb, output to a terminal: raw
+//                     mode and its key sequences (tty.h); anything else, a
+//                     terminal in its own line mode too: a byte a key
+//                     (stream.h)
 #include "platform/posix/startup.h"
 
 #include <errno.h>
@@ -134,7 +135,10 @@ void plat_startup(void)
     // character device to GetFileType; without a screen the console calls
     // fail, and the console layer takes the path of redirected output.
     const bool dumb = terminal_is_dumb();
-    bool raw_keys = !dumb && tty_raw_begin(STDIN_FILENO);
+    // Keys from a terminal whose output goes to a file or a pipe are read
+    // in the terminal's own line mode, which echoes and edits them: the
+    // program's own echo goes with its output.
+    bool raw_keys = !dumb && isatty(STDOUT_FILENO) && tty_raw_begin(STDIN_FILENO);
     // Where the cursor stands, when the keyboard's terminal is the one
     // drawn on and answers in time: the start-up probe then touches a cell
     // of the terminal's own, also on a terminal one column wide, where the

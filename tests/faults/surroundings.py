@@ -253,6 +253,42 @@ class Terminal(unittest.TestCase):
                 self.assertEqual(mode, self.before)
                 self.assertTrue(shown.rstrip(b"\r\n").endswith(CURSOR_SHOWN), shown[-80:])
 
+    def test_keys_from_the_terminal_output_elsewhere_are_echoed(self):
+        # The terminal's line mode echoes and edits the line (here an erase
+        # of a wrong key); the output has the entries as piped keys give.
+        for kind in ("pipe", "file"):
+            with self.subTest(kind), tempfile.TemporaryFile() as file:
+                master, slave, program = self.spawn(stdout=subprocess.PIPE if kind == "pipe" else file)
+                # Typed once the program waits for them, in the mode it set.
+                output = b""
+                deadline = time.monotonic() + LIMIT
+                while b"terminate)..." not in output and time.monotonic() < deadline:
+                    if kind == "pipe":
+                        output += os.read(program.stdout.fileno(), 65536)
+                    else:
+                        time.sleep(0.02)
+                        file.seek(0)
+                        output = file.read()
+                erase = termios.tcgetattr(slave)[6][termios.VERASE]
+                os.write(master, b"3x" + erase + b"5")
+                shown = bytearray()
+                deadline = time.monotonic() + LIMIT
+                while b"3x\b \b5" not in shown and time.monotonic() < deadline:
+                    ready, _, _ = select.select([master], [], [], 0.05)
+                    if ready:
+                        shown += os.read(master, 65536)
+                self.assertIn(b"3x\b \b5", bytes(shown), "the keys are not echoed as typed")
+                os.write(master, b"\r0\r")
+                if kind == "pipe":
+                    output += program.stdout.read()
+                    program.stdout.close()
+                self.finish(master, slave, program)
+                if kind == "file":
+                    file.seek(0)
+                    output = file.read()
+                self.assertEqual(program.returncode, 0)
+                self.assertEqual(output, piped(b"35\n0\n"))
+
     def test_pipe_and_file_size_signals_are_ignored(self):
         # Their failures come back as failed writes: `vantreel | head` ends
         # with status 0, a file size limit with one line and status 1.
@@ -324,6 +360,75 @@ class Terminal(unittest.TestCase):
         program.send_signal(signal.SIGTERM)
         self.finish(master, slave, program)
         self.assertEqual(program.returncode, -signal.SIGTERM)
+
+
+class CharacterSets(unittest.TestCase):
+    """The locale names a character set: the micro sign goes to the
+    terminal in it, or as "u" when the set is not one in which ASCII is
+    itself (UTF-16, UTF-32), which would put NUL bytes on the terminal."""
+
+    # (LANG, the micro sign's bytes)
+    CASES = [("xx.UTF-16", b"u"), ("xx.UTF-16BE", b"u"), ("xx.UTF-32", b"u"), ("xx.UCS-2", b"u"),
+             ("xx.ISO-8859-1", b"\xb5")]
+
+    def test_micro_sign(self):
+        for lang, micro in self.CASES:
+            for term in ("xterm", "dumb"):
+                with self.subTest(lang=lang, term=term):
+                    master, slave = make_pty()
+                    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE")}
+                    env.update(LANG=lang, TERM=term)
+                    with keys_file(b"350\n0\n") as stdin:
+                        program = subprocess.Popen([BINARY], stdin=stdin, stdout=slave, env=env)
+                    shown = read_all(master, until=program)
+                    self.assertEqual(program.wait(timeout=LIMIT), 0)
+                    os.close(master)
+                    os.close(slave)
+                    self.assertNotIn(b"\x00", shown)
+                    self.assertIn(b"(Rounded to nearest " + micro + b"A.)", shown)
+
+
+class DumbTerminal(unittest.TestCase):
+    """TERM=dumb, the terminal reached as /dev/tty on one side or both: the
+    program knows it for the terminal of the other side, and shows each
+    entry once, as the terminal echoed it."""
+
+    REDIRECTIONS = ["</dev/tty", ">/dev/tty", "</dev/tty >/dev/tty"]
+
+    def session(self, redirection):
+        """All the terminal shows of a session of two entries."""
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execve("/bin/sh", ["sh", "-c", 'exec "$0" ' + redirection, BINARY],
+                      dict(os.environ, TERM="dumb", LANG="C.UTF-8"))
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        try:
+            shown = self.expect(master, b"terminate)...  ")
+            os.write(master, b"350\r")
+            shown += self.expect(master, b"terminate)...  ")
+            os.write(master, b"0\r")
+            shown += read_all(master)
+        finally:
+            os.waitpid(pid, 0)
+            os.close(master)
+        return shown
+
+    def expect(self, fd, text):
+        seen = bytearray()
+        deadline = time.monotonic() + LIMIT
+        while text not in seen:
+            self.assertLess(time.monotonic(), deadline, "no %r in %r" % (text, bytes(seen[-300:])))
+            ready, _, _ = select.select([fd], [], [], 0.05)
+            if ready:
+                seen += os.read(fd, 65536)
+        return bytes(seen)
+
+    def test_dev_tty_is_the_same_terminal(self):
+        plain = self.session("")
+        self.assertNotIn(b"350\r\n350", plain)
+        for redirection in self.REDIRECTIONS:
+            with self.subTest(redirection):
+                self.assertEqual(self.session(redirection), plain)
 
 
 class JobControl(unittest.TestCase):
