@@ -12,6 +12,7 @@
 #include "platform/posix/startup.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,16 +54,21 @@ void stop_terminal()
     tty_restore_now();
 }
 
-// Continued in the background (kill -CONT of a stopped job), the program
-// leaves the terminal to the shell, and takes it at the continue that
-// brings it to the foreground (fg), whatever it did before: a terminal
-// that is not the controlling one has no foreground and is taken at once.
+// Continued in the background (kill -CONT of a stopped job, bg), the
+// program cannot have its terminal: it stops again, as a background job
+// that uses its terminal does (SIGTTOU), leaving the terminal to the shell,
+// and takes it at the continue that brings it to the foreground (fg; a
+// shell sends no continue to a job that runs), whatever it did before.  A
+// terminal that is not the controlling one has no foreground and is taken
+// at once.
 void resume_terminal()
 {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
         pid_t group = tcgetpgrp(fd);
-        if (group >= 0 && group != getpgrp())
+        if (group >= 0 && group != getpgrp()) {
+            raise(SIGTTOU); // the continue that ends this stop is answered at the next check
             return;
+        }
     }
     tty_raw_again();
     terminal_go_on();

@@ -433,10 +433,10 @@ class DumbTerminal(unittest.TestCase):
 
 class JobControl(unittest.TestCase):
     """Stopped from outside, by SIGSTOP, which it cannot see, or SIGTSTP,
-    perhaps continued in the background first (where it must leave the
-    terminal to the shell), and brought back with fg from an interactive
-    shell: the program takes its terminal mode again and draws its screen
-    again."""
+    perhaps continued in the background first (where it must stop again,
+    leaving the terminal to the shell), and brought back with fg from an
+    interactive shell: the program takes its terminal mode again and draws
+    its screen again."""
 
     # (stop signal, continued in the background before fg)
     CASES = [(signal.SIGSTOP, False), (signal.SIGTSTP, False), (signal.SIGTSTP, True), (signal.SIGSTOP, True)]
