@@ -28,6 +28,13 @@ std::vector<int> keys_of(const std::string &bytes)
     return keys;
 }
 
+// The bytes of a literal with NULs in it, all of them but its terminator.
+template <size_t N>
+std::string with_nuls(const char (&bytes)[N])
+{
+    return std::string(bytes, N - 1);
+}
+
 struct StreamCase {
     const char *what;
     std::string bytes;
@@ -59,10 +66,10 @@ TEST(StreamKeys, Rule)
         {"Esc as the last byte of the input", "\x1b", {' ', esc, enter}},
         // NUL bytes are no part of a line: UTF-16 and UTF-32 give the keys
         // of ASCII, in either byte order.
-        {"UTF-16LE, CR LF", std::string("3\0" "5\0\r\0\n\0" "0\0\r\0\n\0", 16), {'3', '5', enter, '0', enter}},
-        {"UTF-16BE, LF", std::string("\0" "3\0" "5\0\n\0" "0\0\n", 12), {'3', '5', enter, '0', enter}},
-        {"UTF-32LE, CR LF", std::string("7\0\0\0\r\0\0\0\n\0\0\0", 12), {'7', enter}},
-        {"a NUL alone is no line", std::string("\0", 1), {}},
+        {"UTF-16LE, CR LF", with_nuls("3\0" "5\0\r\0\n\0" "0\0\r\0\n\0"), {'3', '5', enter, '0', enter}},
+        {"UTF-16BE, LF", with_nuls("\0" "3\0" "5\0\n\0" "0\0\n"), {'3', '5', enter, '0', enter}},
+        {"UTF-32LE, CR LF", with_nuls("7\0\0\0\r\0\0\0\n\0\0\0"), {'7', enter}},
+        {"a NUL alone is no line", with_nuls("\0"), {}},
     };
     for (const StreamCase &c : cases)
         EXPECT_EQ(keys_of(c.bytes), c.keys) << c.what;

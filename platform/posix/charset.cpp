@@ -82,6 +82,21 @@ size_t convert(iconv_t to, uint16_t u, char (&out)[8])
     return sizeof out - out_left;
 }
 
+// A character set in which the text (ASCII, sent unconverted) reads as
+// it is: each ASCII character its own byte.  UTF-16 and UTF-32 are not
+// such sets: their characters hold NUL bytes, and a byte order mark comes
+// first.
+bool ascii_compatible(iconv_t to)
+{
+    static const uint16_t probes[] = {'A', '~', ' '};
+    for (uint16_t ch : probes) {
+        char out[8];
+        if (convert(to, ch, out) != 1 || out[0] != char(ch))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TerminalCharset::open()
@@ -89,6 +104,10 @@ void TerminalCharset::open()
     CharsetName name;
     const char *charset = locale_charset(name);
     iconv_t to = charset ? iconv_open(charset, "UTF-8") : iconv_t(-1);
+    if (to != iconv_t(-1) && !ascii_compatible(to)) {
+        iconv_close(to);
+        to = iconv_t(-1); // every character above 0x7F a stand-in
+    }
     for (int ch = 0; ch < 256; ++ch) {
         Glyph &g = glyphs_[ch];
         uint16_t u = cp437_to_unicode(uint8_t(ch));

@@ -10,7 +10,8 @@ namespace plat {
 // character: as UTF-8 in a UTF-8 locale (and with no locale, or "C"); in
 // another character set as the C library's converter (iconv) writes it,
 // with a readable stand-in where the set lacks the character: "u" for the
-// micro sign, "?" for the rest.
+// micro sign, "?" for the rest.  A character set whose ASCII characters are
+// not single bytes of their own (UTF-16, UTF-32) gets the stand-ins.
 class TerminalCharset {
 public:
     struct Glyph {

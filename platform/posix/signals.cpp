@@ -22,10 +22,11 @@ namespace plat {
 
 namespace {
 
-// The signals whose default action ends the process: caught, so that the
-// terminal gets its mode, colours and cursor back before the program ends
-// by the same signal.  The faults of the program itself (SIGSEGV and the
-// like) are not among them.
+// The signals whose default action ends the process, sent from outside:
+// caught, so that the terminal gets its mode, colours and cursor back
+// before the program ends by the same signal; so are the real-time signals
+// (SIGRTMIN to SIGRTMAX).  SIGPIPE and SIGXFSZ are ignored instead: their
+// failures come back as failed writes.
 constexpr int ending_signals[] = {
     SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
 #ifdef SIGPOLL
@@ -34,7 +35,16 @@ constexpr int ending_signals[] = {
 #ifdef SIGPWR
     SIGPWR,
 #endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
 };
+
+// The faults of the program itself (or the same signals sent from
+// outside), and abort: the program cannot go on to its next key wait, so
+// the handler gives the terminal back at once (restore_now), as far as it
+// safely can, and the program ends by the signal.
+constexpr int fault_signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The signal code's one record.
 struct SignalRecord {
@@ -51,6 +61,14 @@ SignalRecord S;
 bool is_ending(int signo)
 {
     for (int s : ending_signals)
+        if (s == signo)
+            return true;
+    return signo >= SIGRTMIN && signo <= SIGRTMAX;
+}
+
+bool is_fault(int signo)
+{
+    for (int s : fault_signals)
         if (s == signo)
             return true;
     return false;
@@ -70,15 +88,16 @@ void set_handler(int signo, void (*handler)(int))
     sigaction(signo, &sa, nullptr); // no SA_RESTART: a signal cuts a wait or a write short
 }
 
-// Without a terminal to restore, the keyboard gets its mode back here and
-// the signal, back to its default action, is raised again, to be delivered
-// as the handler returns.
+// Without a terminal to draw on, and after a fault, the terminal gets its
+// mode back here and the signal, back to its default action, is raised
+// again, to be delivered as the handler returns (a fault that the program
+// made comes again as well, and ends it the same way).
 void on_signal(int signo)
 {
     int saved_errno = errno;
-    if (is_ending(signo)) {
+    if (is_ending(signo) || is_fault(signo)) {
         S.terminating = S.terminating + 1;
-        if (!S.deferred) {
+        if (!S.deferred || is_fault(signo)) {
             S.hooks.restore_now();
             set_handler(signo, SIG_DFL);
             raise(signo);
@@ -93,10 +112,17 @@ void on_signal(int signo)
     errno = saved_errno;
 }
 
+// A signal that the parent left blocked would never reach the handler (a
+// continue would not put raw mode back): the signals caught are unblocked.
 void catch_unless_ignored(int signo)
 {
-    if (!ignored_at_start(signo))
-        set_handler(signo, on_signal);
+    if (ignored_at_start(signo))
+        return;
+    set_handler(signo, on_signal);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signo);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 [[noreturn]] void end_by_signal(int signo)
@@ -116,8 +142,11 @@ void stop_by_signal()
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP); // the program stops here until SIGCONT
     set_handler(SIGTSTP, on_signal);
+    // The continue that woke us is answered now; one that comes while it
+    // is answered (fg after a continue in the background) is answered at
+    // the next check.
+    S.pending[SIGCONT] = 0;
     S.hooks.resume();
-    S.pending[SIGCONT] = 0; // the continue that woke us is answered
 }
 
 } // namespace
@@ -134,6 +163,10 @@ void signals_install(const SignalHooks &hooks)
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     for (int signo : ending_signals)
+        catch_unless_ignored(signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+        catch_unless_ignored(signo);
+    for (int signo : fault_signals)
         catch_unless_ignored(signo);
     catch_unless_ignored(SIGWINCH);
 }
@@ -170,6 +203,9 @@ void check_signals()
     S.any_pending = 0;
     drain_signal_pipe();
     for (int signo : ending_signals)
+        if (S.pending[signo])
+            end_by_signal(signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
         if (S.pending[signo])
             end_by_signal(signo);
     if (S.pending[SIGTSTP]) {

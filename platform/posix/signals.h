@@ -6,9 +6,9 @@ namespace plat {
 
 // What the signal code asks of the rest of the platform, set once at start:
 struct SignalHooks {
-    void (*restore_now)(); // async-signal-safe: the keyboard's own mode back at once
+    void (*restore_now)(); // async-signal-safe: the terminal's mode, colours and cursor back at once
     void (*stop)();        // about to stop: the terminal handed back to the shell
-    void (*resume)();      // going on after a stop: the program's terminal mode again
+    void (*resume)();      // going on after a stop: the program's terminal mode again, in the foreground
     void (*die)();         // about to end by a signal: the terminal restored, without waiting
 };
 

@@ -5,17 +5,21 @@
 //                     a terminal where TERM is dumb or unset: the bytes a
 //                     file gets, in its character set (dumb_terminal.h);
 //                     anything else: the bytes unchanged (stream.h)
-//   standard input    a terminal, TERM not dumb: raw mode and its key
-//                     sequences (tty.h); anything else, a terminal in its
-//                     own line mode too: a byte a key (stream.h)
+//   standard input    a terminal, TERM not dumb, output to a terminal: raw
+//                     mode and its key sequences (tty.h); anything else, a
+//                     terminal in its own line mode too: a byte a key
+//                     (stream.h)
 #include "platform/posix/startup.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/model/backend.h"
@@ -50,8 +54,22 @@ void stop_terminal()
     tty_restore_now();
 }
 
+// Continued in the background (kill -CONT of a stopped job, bg), the
+// program cannot have its terminal: it stops again, as a background job
+// that uses its terminal does (SIGTTOU), leaving the terminal to the shell,
+// and takes it at the continue that brings it to the foreground (fg; a
+// shell sends no continue to a job that runs), whatever it did before.  A
+// terminal that is not the controlling one has no foreground and is taken
+// at once.
 void resume_terminal()
 {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        pid_t group = tcgetpgrp(fd);
+        if (group >= 0 && group != getpgrp()) {
+            raise(SIGTTOU); // the continue that ends this stop is answered at the next check
+            return;
+        }
+    }
     tty_raw_again();
     terminal_go_on();
 }
@@ -60,6 +78,23 @@ void restore_terminal_for_death()
 {
     terminal_close_after_signal();
     tty_restore_now();
+}
+
+// Async-signal-safe: what the program cannot go on from (a fault, an
+// ending signal without a terminal drawn on) leaves the terminal as found.
+void restore_terminal_now()
+{
+    terminal_close_now();
+    tty_restore_now();
+}
+
+// Every allocation is made at the start (the screen model and its
+// copies): one that fails ends the program with one line and status 1.
+void out_of_memory()
+{
+    restore_terminal_now();
+    report_failure("start", ENOMEM);
+    _exit(1);
 }
 
 // A standard descriptor that came closed is opened on /dev/null, for
@@ -96,7 +131,8 @@ void plat::end_program()
 void plat_startup(void)
 {
     fill_closed_descriptors();
-    signals_install(SignalHooks{tty_restore_now, stop_terminal, resume_terminal, restore_terminal_for_death});
+    std::set_new_handler(out_of_memory);
+    signals_install(SignalHooks{restore_terminal_now, stop_terminal, resume_terminal, restore_terminal_for_death});
 
     PlatformRecord &p = PlatformState;
     p.file_type = file_type_of(STDOUT_FILENO);
@@ -105,7 +141,10 @@ void plat_startup(void)
     // character device to GetFileType; without a screen the console calls
     // fail, and the console layer takes the path of redirected output.
     const bool dumb = terminal_is_dumb();
-    bool raw_keys = !dumb && tty_raw_begin(STDIN_FILENO);
+    // Keys from a terminal whose output goes to a file or a pipe are read
+    // in the terminal's own line mode, which echoes and edits them: the
+    // program's own echo goes with its output.
+    bool raw_keys = !dumb && isatty(STDOUT_FILENO) && tty_raw_begin(STDIN_FILENO);
     // Where the cursor stands, when the keyboard's terminal is the one
     // drawn on and answers in time: the start-up probe then touches a cell
     // of the terminal's own, also on a terminal one column wide, where the

@@ -56,6 +56,12 @@ void TermWriter::heard_background(Rgb colour)
     answered = Background{true, colour};
 }
 
+void TermWriter::leave_now(int fd)
+{
+    static const char bytes[] = "\x18\x1b[m\r\n\x1b[?25h";
+    (void)!write(fd, bytes, sizeof bytes - 1);
+}
+
 void TermWriter::open(int fd, int model_cols)
 {
     fd_ = fd;
@@ -224,11 +230,12 @@ void TermWriter::scroll_up(int bottom)
     cur_x_ = col_offset_;
 }
 
-void TermWriter::clear()
+void TermWriter::push_screen()
 {
-    emit("\x1b[m\x1b[H\x1b[2J");
-    fg_ = default_fg;
-    bg_ = default_bg;
+    set_colour(default_fg);
+    emitf("\x1b[%d;%dH", term_rows_, 1);
+    for (int row = 0; row < term_rows_; ++row)
+        emit("\r\n");
     cur_x_ = cur_y_ = -1;
 }
 

@@ -22,8 +22,10 @@
 //                      colours, default foreground
 //   CSI 40-47 / 100-107 m, CSI 49 m  background colour, default background
 //   CSI ? 25 h         cursor visible, at the end
-//   CSI H CSI 2 J      clear the screen, after a resize
-//   CAN                ends an escape sequence that a signal cut short
+//   CR LF at the bottom row, once a row of the terminal: the whole screen
+//                      scrolled into the scrollback, after a resize or a stop
+//   CAN                ends an escape sequence that a signal cut short, or
+//                      the program's fault
 //
 // Console attributes map to the terminal's 16 colours: bits 1 blue, 2
 // green, 4 red, 8 intensity in the foreground, the same shifted by 4 in the
@@ -59,6 +61,11 @@ public:
     static bool ask(int fd);
     // The terminal's answer to the colour question, before open().
     static void heard_background(Rgb colour);
+    // Async-signal-safe, for a program that cannot go on: the terminal on
+    // `fd` gets, at once, what leave() gives it at the end (CAN first, for
+    // an escape sequence that the program was sending), whatever the
+    // writer knows of it.
+    static void leave_now(int fd);
 
     // Writes go to `fd`, for a screen model `model_cols` wide.
     void open(int fd, int model_cols);
@@ -91,8 +98,9 @@ public:
     // The terminal scrolls up one row at its bottom row, which shows model
     // row `bottom`; the new row is blank in the default colours.
     void scroll_up(int bottom);
-    // The screen cleared, in the default colours, the cursor unknown.
-    void clear();
+    // Every row of the screen scrolled into the scrollback, leaving it
+    // blank in the default colours; the cursor unknown.
+    void push_screen();
     // The end: default colours, the cursor at the start of a row of its
     // own (a line end when `mid_row`), and visible.
     void leave(bool mid_row);

@@ -10,19 +10,23 @@
 // just before it, then scrolled.  The alternate screen is never used: the
 // output stays on the terminal after the program ends.
 //
-// The model keeps the size the terminal had at the start.  After a resize
-// (SIGWINCH, and a look at the size before every drawing) the screen is
-// cleared and drawn again.  A terminal at least as large as the model shows
-// it at its bottom-left corner, as at the start; a smaller one shows the
-// part of the model around the cursor, and follows the cursor as it moves,
-// drawing everything again whenever the part shown changes.  A scroll of
-// the model is a scroll of the terminal only while the model's last row is
-// the terminal's last row.
+// The model keeps the size the terminal had at the start.  A terminal at
+// least as large as the model shows it at its bottom-left corner, as at the
+// start; a smaller one shows a part of it (the view), which follows the
+// cursor.  Nothing the terminal showed may be lost, whatever it does with
+// its screen when resized, so the size is looked at before every drawing
+// (SIGWINCH wakes the key wait for it), and after a resize everything on
+// the screen is scrolled into the scrollback before the model is drawn
+// again.  A scroll of the model is a scroll of the terminal whatever the
+// view: each row of the model passes through the view on its way up, and
+// leaves its top into the scrollback, drawn as it stood.  The view moves
+// down by scrolls of the terminal too, and up by drawing over it.
 //
 // NO_COLOR in the environment shows everything in the default colours.
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -48,6 +52,11 @@ constexpr int default_cols = 80, default_rows = 25;
 // in use, costs fewer bytes written again than a cursor move.
 constexpr int max_rewrite = 3;
 
+Screen &model()
+{
+    return PlatformState.screen;
+}
+
 class Terminal final {
 public:
     bool open(int fd, int col, int row);
@@ -62,9 +71,14 @@ private:
     void render_row(int y, const Cell *row);
     void render();
     void draw_scrolls();
+    void scroll_terminal();
     bool size_changed();
-    bool place_view();
-    void repaint();
+    void set_view(int top, int col_offset);
+    void place_view();
+    void push_screen();
+    int view_top() const { return std::max(0, -out_.row_offset()); }
+    int view_rows() const { return std::min(model().rows(), out_.term_rows()); }
+    Cell *then_row(int y) { return &then_[size_t((then_base_ + y) % model().rows()) * size_t(model().cols())]; }
     bool skip_by_rewriting(const Cell *row, int x, int y);
     void forget_probe_cells(int y, Cell *row);
     Cell shown(const Cell &c) const { return colour_ ? c : Cell{c.ch, c.known, 7}; }
@@ -72,24 +86,28 @@ private:
     TermWriter out_;           // the bytes, and all that is known of the terminal
     bool open_ = false;
     bool colour_ = true;
-    bool stale_ = false;       // the terminal no longer shows what front_ says: draw it all again
+    bool stale_ = false;       // the terminal no longer shows what front_ says: to the scrollback with it, and draw again
     bool probe_cell_ = true;   // the start-up probe's cells are still to be forgotten
     int probe_x_ = 0, probe_y_ = 0; // where the cursor stood at the start; the row moves up with each scroll
-    std::vector<Cell> front_;  // what the terminal shows, as far as we know
+    // What the terminal shows, as far as we know, a row of the model's
+    // width for each row of the view: the view's top row first.
+    std::vector<Cell> front_;
+    // The model as it stood at the last drawing, brought forward scroll by
+    // scroll as the record is drawn: the rows that enter the view from
+    // below are drawn from it.  A ring: model row y is row then_base_ + y.
+    std::vector<Cell> then_;
+    int then_base_ = 0;
 };
 
 Terminal terminal;
-
-Screen &model()
-{
-    return PlatformState.screen;
-}
+// The terminal drawn on, for terminal_close_now: -1 before it is open and
+// once it is closed.
+volatile sig_atomic_t drawn_fd = -1;
 
 bool Terminal::open(int fd, int col, int row)
 {
     if (!isatty(fd))
         return false;
-    open_ = true;
     struct winsize ws = {};
     int cols = default_cols, rows = default_rows;
     if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -116,6 +134,9 @@ bool Terminal::open(int fd, int col, int row)
     probe_x_ = s.cursor_x();
     probe_y_ = s.cursor_y();
     front_.assign(size_t(s.cols()) * size_t(s.rows()), unknown_cell);
+    then_.assign(front_.size(), unknown_cell);
+    open_ = true;
+    drawn_fd = fd;
     return true;
 }
 
@@ -124,9 +145,10 @@ bool Terminal::skip_by_rewriting(const Cell *row, int x, int y)
     const int from = out_.cursor_x();
     if (y != out_.cursor_y() || from < 0 || x <= from || x - from > max_rewrite)
         return false;
+    const Cell *front = &front_[size_t(y - view_top()) * size_t(model().cols())];
     for (int i = from; i < x; ++i) {
         Cell c = shown(row[i]);
-        if (!c.known || c != front_[size_t(y) * size_t(model().cols()) + size_t(i)] || c.ch < 0x20 ||
+        if (!c.known || c != front[i] || c.ch < 0x20 ||
             c.ch >= 0x7F || !out_.colour_is(c.attr))
             return false;
     }
@@ -155,7 +177,7 @@ void Terminal::render_row(int y, const Cell *row)
 {
     if (y + out_.row_offset() < 0 || y + out_.row_offset() >= out_.term_rows())
         return; // not on a terminal smaller than the model
-    Cell *front = &front_[size_t(y) * size_t(model().cols())];
+    Cell *front = &front_[size_t(y - view_top()) * size_t(model().cols())];
     const int end_col = out_.end_col();
     for (int x = out_.col_offset(); x < end_col; ++x) {
         Cell want = shown(row[x]);
@@ -181,38 +203,68 @@ void Terminal::render()
     probe_cell_ = false;
 }
 
-// The scrolls recorded since the last drawing, one by one: what changed
-// before each is drawn as the model stood then, and the terminal scrolls
-// too, at its bottom row, with the default colours so that the new row is
-// blank like the model's.  A terminal whose last row is not the model's
-// cannot scroll with it, nor can a record that lost its oldest rows be
-// drawn: then all is drawn again.
+// The terminal scrolls up one row at the bottom of the view, and so does
+// what is known of it; the view keeps its place in the model.
+void Terminal::scroll_terminal()
+{
+    const size_t width = size_t(model().cols());
+    out_.scroll_up(view_top() + view_rows() - 1);
+    std::move(front_.begin() + long(width), front_.begin() + long(width) * view_rows(), front_.begin());
+    std::fill_n(front_.begin() + long(width) * (view_rows() - 1), width, blank_cell);
+}
+
+// The scrolls recorded since the last drawing, one by one: the rows that
+// changed before each are drawn as the model stood then, and the terminal
+// scrolls too, at the view's bottom row, with the default colours so that
+// the new row is blank like the model's.  Below a view that ends above the
+// model's last row, the row that a scroll brings into the view is drawn
+// from then_.  When the screen must go to the scrollback first (a resize, a
+// stop) it goes there now, before the scrolls are drawn on the terminal
+// as it is.  A record that lost its oldest rows cannot be drawn: its rows
+// are lost, and the rest is drawn from the model.
 void Terminal::draw_scrolls()
 {
     Screen &s = model();
-    const int bottom = s.rows() - 1;
     const size_t width = size_t(s.cols());
     if (s.scrolls() > 0 && !s.recorded_row(0).cells)
         stale_ = true;
-    for (int k = 0, i = 0; k < s.scrolls() && !stale_; ++k) {
-        if (bottom + out_.row_offset() != out_.term_rows() - 1) {
-            stale_ = true;
-            break;
-        }
+    // After the screen went to the scrollback, every row of the view is
+    // drawn at the first scroll; else only the rows that may differ from
+    // the terminal: those recorded, and the one that came into the view
+    // from below the previous scroll.
+    bool whole_view = stale_;
+    if (stale_) {
+        push_screen();
+        if (s.scrolls() > 0 && !s.recorded_row(0).cells)
+            return;
+    }
+    for (int k = 0, i = 0; k < s.scrolls(); ++k) {
+        const int first = i;
         for (Screen::RecordedRow r; i < s.recorded_rows() && (r = s.recorded_row(i)).scroll == k; ++i) {
             if (probe_cell_)
                 forget_probe_cells(r.y, r.cells);
-            render_row(r.y, r.cells);
+            std::copy_n(r.cells, width, then_row(r.y));
         }
-        out_.scroll_up(bottom);
-        std::move(front_.begin() + long(width), front_.end(), front_.begin());
-        std::fill(front_.end() - long(width), front_.end(), blank_cell);
+        const int bottom = view_top() + view_rows() - 1;
+        if (whole_view) {
+            for (int y = view_top(); y <= bottom; ++y)
+                render_row(y, then_row(y));
+            whole_view = false;
+        } else {
+            for (int j = first; j < i; ++j)
+                render_row(s.recorded_row(j).y, s.recorded_row(j).cells);
+            if (k > 0 && bottom < s.rows() - 1)
+                render_row(bottom, then_row(bottom));
+        }
+        scroll_terminal();
+        then_base_ = (then_base_ + 1) % s.rows();
+        std::fill_n(then_row(s.rows() - 1), width, blank_cell);
         --probe_y_;
     }
 }
 
 // The terminal's size now; true when it is not the size last seen, which
-// then becomes the size drawn for.
+// then becomes the size drawn for, the view keeping its top where it can.
 bool Terminal::size_changed()
 {
     struct winsize ws = {};
@@ -220,60 +272,80 @@ bool Terminal::size_changed()
         return false;
     if (ws.ws_col == out_.term_cols() && ws.ws_row == out_.term_rows())
         return false;
+    const int top = view_top();
     out_.set_size(ws.ws_col, ws.ws_row);
-    out_.place(out_.term_rows() - model().rows(), 0);
+    set_view(top, out_.col_offset());
     return true;
 }
 
-// Chooses the part of the model shown: all of it at the bottom-left corner
-// of a terminal at least as large; else the part shown so far while the
-// cursor is in it, or one with the cursor on its last row and, across,
-// near its middle.  True when the part shown changed.
-bool Terminal::place_view()
+// The view from model row `top` and model column `col_offset`, each kept
+// within the model; a terminal at least as large shows all of it.
+void Terminal::set_view(int top, int col_offset)
 {
     const Screen &s = model();
     const int term_rows = out_.term_rows(), term_cols = out_.term_cols();
-    int rows = out_.row_offset(), cols = out_.col_offset();
-    if (term_rows >= s.rows()) {
-        rows = term_rows - s.rows();
-    } else {
-        rows = std::clamp(rows, term_rows - s.rows(), 0);
-        if (s.cursor_y() + rows < 0 || s.cursor_y() + rows >= term_rows)
-            rows = std::clamp(term_rows - 1 - s.cursor_y(), term_rows - s.rows(), 0);
-    }
-    if (term_cols >= s.cols()) {
-        cols = 0;
-    } else {
-        cols = std::clamp(cols, 0, s.cols() - term_cols);
-        if (s.cursor_x() < cols || s.cursor_x() >= cols + term_cols)
-            cols = std::clamp(s.cursor_x() - term_cols / 2, 0, s.cols() - term_cols);
-    }
-    bool moved = rows != out_.row_offset() || cols != out_.col_offset();
+    const int rows = term_rows >= s.rows() ? term_rows - s.rows() : -std::clamp(top, 0, s.rows() - term_rows);
+    const int cols = term_cols >= s.cols() ? 0 : std::clamp(col_offset, 0, s.cols() - term_cols);
     out_.place(rows, cols);
-    return moved;
 }
 
-// After a resize the terminal may have moved or rewrapped what it showed,
-// and after the part of the model shown changed it shows the wrong part:
-// it is cleared and everything is drawn again.
-void Terminal::repaint()
+// The view follows the cursor: it stays while the cursor is in it, or it
+// moves to have the cursor on its last row and, across, near its middle.
+// Down, the terminal scrolls, row by row, each row that comes into the
+// view drawn before the next scroll, so that what leaves the view reaches
+// the scrollback; up, the view is drawn over.  A move across draws every
+// cell again.
+void Terminal::place_view()
 {
-    out_.clear();
+    const Screen &s = model();
+    const int term_cols = out_.term_cols();
+    int top = view_top(), cols = out_.col_offset();
+    if (s.cursor_y() < top || s.cursor_y() >= top + view_rows())
+        top = s.cursor_y() - view_rows() + 1;
+    if (term_cols < s.cols() && (s.cursor_x() < cols || s.cursor_x() >= cols + term_cols))
+        cols = s.cursor_x() - term_cols / 2;
+    const int old_top = view_top(), old_cols = out_.col_offset();
+    set_view(top, cols);
+    if (out_.col_offset() != old_cols)
+        std::fill(front_.begin(), front_.end(), unknown_cell);
+    if (view_top() <= old_top)
+        return;
+    const int down = view_top() - old_top;
+    set_view(old_top, out_.col_offset());
+    for (int step = 0; step < down; ++step) {
+        if (step == 0)
+            render();
+        scroll_terminal();
+        set_view(old_top + step + 1, out_.col_offset());
+        const int bottom = view_top() + view_rows() - 1;
+        render_row(bottom, s.at(0, bottom));
+    }
+}
+
+// After a resize the terminal may have moved, rewrapped or brought back
+// from its scrollback what it showed, and after a stop the shell may have
+// written anything: all of it, on every row of the terminal, goes into the
+// scrollback by line feeds at its bottom row, which leave it blank.
+void Terminal::push_screen()
+{
+    out_.push_screen();
     std::fill(front_.begin(), front_.end(), blank_cell);
     stale_ = false;
 }
 
 // Everything the model shows that the terminal does not, the scrolls
-// first, and the cursor.  The scrolls are drawn for the terminal as it was
-// when they came; a resize since then clears the screen after them.
+// first, and the cursor.  The size is looked at first, so that the scrolls
+// are drawn for the terminal as it is.
 void Terminal::draw()
 {
+    if (size_changed())
+        stale_ = true;
     draw_scrolls();
-    bool resized = size_changed();
-    if (place_view() || resized || stale_)
-        repaint();
+    place_view();
     render();
     out_.move_to(model().cursor_x(), model().cursor_y());
+    std::copy(model().at(0, 0), model().at(0, 0) + then_.size(), then_.begin());
+    then_base_ = 0;
     model().mark_drawn();
 }
 
@@ -294,6 +366,7 @@ void Terminal::close()
     out_.leave(model().cursor_x() != 0);
     out_.send();
     open_ = false;
+    drawn_fd = -1;
 }
 
 // The descriptor is made non-blocking for the last writes, which wait only
@@ -334,6 +407,14 @@ bool terminal_open(int fd, int col, int row) { return terminal.open(fd, col, row
 void terminal_flush() { terminal.flush(); }
 void terminal_close() { terminal.close(); }
 void terminal_close_after_signal() { terminal.close_after_signal(); }
+
+void terminal_close_now()
+{
+    const int fd = drawn_fd;
+    drawn_fd = -1;
+    if (fd >= 0)
+        TermWriter::leave_now(fd);
+}
 void terminal_stop() { terminal.stop(); }
 void terminal_go_on() { terminal.go_on(); }
 

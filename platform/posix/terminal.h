@@ -16,6 +16,9 @@ void terminal_close();
 // The same on a terminating signal, without waiting for a terminal that
 // takes no output.
 void terminal_close_after_signal();
+// Async-signal-safe, for a program that cannot go on: the default colours,
+// the cursor visible on a row of its own, and nothing more drawn.
+void terminal_close_now();
 // Stopped from outside: what is pending is drawn and the colours reset, so
 // that the shell writes in its own; on going on, everything is drawn again.
 void terminal_stop();

@@ -120,14 +120,22 @@ void tty_restore_now()
 
 void tty_raw_again()
 {
-    if (T.fd >= 0)
-        tcsetattr(T.fd, TCSANOW, &T.raw_mode);
+    while (T.fd >= 0 && tcsetattr(T.fd, TCSANOW, &T.raw_mode) != 0 && errno == EINTR)
+        continue;
 }
 
+// The same device, or both the controlling terminal: /dev/tty is a device
+// of its own (5:0 on Linux) that stands for the controlling terminal, and
+// only the controlling terminal tells its session (tcgetsid).
 bool tty_same_terminal(int a, int b)
 {
     struct stat sa, sb;
-    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+    if (!isatty(a) || !isatty(b) || fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
+        return false;
+    if (sa.st_rdev == sb.st_rdev)
+        return true;
+    const pid_t session = tcgetsid(a);
+    return session >= 0 && tcgetsid(b) == session;
 }
 
 bool tty_ask_cursor(int out_fd, int *col, int *row)

@@ -13,7 +13,8 @@ void tty_raw_end();
 void tty_restore_now();
 // Raw mode again, after the program was stopped and goes on.
 void tty_raw_again();
-// Both descriptors are the same terminal.
+// Both descriptors are the same terminal, also when one of them was opened
+// as /dev/tty.
 bool tty_same_terminal(int a, int b);
 // Where the cursor stands on the keyboard's terminal, which `out_fd` must
 // be too: asked with CSI 6 n, and answered within a short wait (with the

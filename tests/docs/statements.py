@@ -246,20 +246,31 @@ def check_exit_statuses(args, manual, readme):
 
 
 def check_signals(args, manual, readme):
+    """The signals the manual page names end the program as themselves,
+    but those of a sentence that calls them ignored, which change nothing."""
     text = mdoc_text(mdoc_section(manual, "EXIT STATUS"))
-    names = sorted(set(re.findall(r"\bSIG([A-Z]+[0-9]*)\b", text)))
-    assert names, "the manual page names no signal"
-    for name in names:
+    ending, ignored = set(), set()
+    for sentence in re.split(r"(?<=\.)\s+(?=[A-Z])", text):
+        names = set(re.findall(r"\bSIG([A-Z]+[0-9]*)\b", sentence))
+        (ignored if re.search(r"\bignored\b", sentence) else ending).update(names)
+    assert ending, "the manual page names no signal that ends the program"
+    for name in sorted(ending | ignored):
         signo = getattr(signal, "SIG" + name)
         run = subprocess.Popen([args.binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         time.sleep(0.2)  # waiting for keys
         run.send_signal(signo)
+        if name in ignored:
+            time.sleep(0.3)
+            assert run.poll() is None, "SIG%s, said to be ignored, ended the program" % name
+            run.stdin.write(b"0\n")
+            run.stdin.close()
         try:
             run.wait(LIMIT)
         finally:
             run.kill()
-        assert run.returncode == -signo, "SIG%s: status %s" % (name, run.returncode)
-    return " ".join(names)
+        expected = 0 if name in ignored else -signo
+        assert run.returncode == expected, "SIG%s: status %s, not %s" % (name, run.returncode, expected)
+    return "ending %s; ignored %s" % (" ".join(sorted(ending)), " ".join(sorted(ignored)))
 
 
 # ---- Switches ---------------------------------------------------------------

@@ -231,15 +231,17 @@ def tmux_missing():
 class Tmux(screens.Pane):
     """The program in a tmux pane of cols x rows."""
 
-    def __init__(self, workdir, cols, rows):
-        super().__init__(workdir, "faults", cols, rows, timeout=LIMIT)
+    def __init__(self, workdir, cols, rows, history=100):
+        super().__init__(workdir, "faults", cols, rows, history=history, timeout=LIMIT)
         self.workdir = workdir
         # The program runs between two readings of the terminal's mode; its
         # pid and status are left in files; AFTER shows where the shell
-        # would write next and in what colours.
+        # would write next and in what colours.  While a file "hold" is
+        # there, it waits to start.
         self.wrapper = os.path.join(workdir, "wrapper.sh")
         with open(self.wrapper, "w") as f:
             f.write('cd "$1"; input=$2; shift 2\n'
+                    'while [ -e hold ]; do sleep 0.01; done\n'
                     'stty -a > before\n'
                     'if [ -n "$input" ]; then\n'
                     '  sh -c \'echo $$ > pid; exec "$@"\' sh "$@" < "$input"\n'
@@ -474,12 +476,124 @@ class Terminal(unittest.TestCase):
         self.assert_restored()
 
 
+def screen_rows(text):
+    """The rows a terminal shows for plain text with tabs and backspaces,
+    without trailing blanks."""
+    rows = []
+    for line in text.split("\n"):
+        row, x = [], 0
+        for ch in line:
+            if ch == "\t":
+                x = (x + 8) & ~7
+            elif ch == "\b":
+                x = max(x - 1, 0)
+            elif ch != "\r":
+                row += [" "] * (x + 1 - len(row))
+                row[x] = ch
+                x += 1
+        rows.append("".join(row).rstrip())
+    return rows
+
+
+class Scrollback(unittest.TestCase):
+    """Every report reaches the terminal's scrollback whole, at every size
+    and after any resize, entered one at a time or typed ahead, with tmux's
+    defaults (a clear of the screen scrolls it into the scrollback) and
+    with scroll-on-clear off (a clear loses what the screen showed)."""
+
+    # (name, scroll-on-clear, size at the start, steps): a step resizes
+    # the terminal ("size", cols, rows), or types entries one at a time
+    # ("each", ...) or all at once ("ahead", ...).
+    CASES = [
+        ("made shorter", False, (100, 30), [("size", 100, 16), ("each", 101, 202, 303, 404, 505)]),
+        ("made shorter, typed ahead", True, (100, 30), [("size", 100, 16), ("ahead", 101, 202, 303, 404, 505)]),
+        ("made shorter, typed ahead, scroll-on-clear off", False, (100, 30),
+         [("size", 100, 16), ("ahead", 101, 202, 303, 404)]),
+        ("one row, three rows, then taller than at the start", False, (100, 30),
+         [("size", 100, 1), ("each", 111, 222), ("size", 100, 3), ("ahead", 333, 444), ("size", 100, 40),
+          ("each", 555), ("size", 100, 12), ("each", 666, 777)]),
+        ("shorter, then back to the size of the start", False, (100, 30),
+         [("size", 100, 16), ("each", 121, 232, 343), ("size", 100, 30), ("each", 454), ("size", 100, 20),
+          ("ahead", 565, 676)]),
+        ("narrower and wider", True, (100, 30),
+         [("size", 90, 12), ("each", 131, 242), ("size", 120, 30), ("ahead", 353, 464)]),
+    ]
+
+    def setUp(self):
+        if tmux_missing():
+            self.skipTest("tmux is not installed")
+
+    def expected_rows(self, entry):
+        """The rows of the report of `entry`, as a pipe gets them."""
+        text = run(stdin=b"%d\n0\n" % entry).stdout.decode("cp437")
+        rows = screen_rows(text)
+        start = next(i for i, row in enumerate(rows) if row.endswith("...  %d" % entry))
+        end = next(i for i in range(start + 1, len(rows)) if "terminate)..." in rows[i])
+        return rows[start + 1:end]
+
+    def run_case(self, scroll_on_clear, size, steps):
+        with tempfile.TemporaryDirectory() as work:
+            open(os.path.join(work, "hold"), "w").close()
+            term = Tmux(work, *size, history=5000)
+            try:
+                term.start()
+                if not scroll_on_clear:
+                    try:
+                        term.tmux("set-option", "-g", "scroll-on-clear", "off")
+                    except RuntimeError:
+                        self.skipTest("this tmux has no scroll-on-clear")
+                raw = os.path.join(work, "raw")
+                term.tmux("pipe-pane", "-t", term.TARGET, "-o", "cat > '%s'" % raw)
+                term.wait("the copy of the output", lambda: os.path.exists(raw))
+                os.unlink(os.path.join(work, "hold"))
+                prompts = 1
+                entries = []
+
+                def asked(count):
+                    with open(raw, "rb") as f:
+                        return f.read().count(b"terminate)...") >= count
+
+                term.wait("the first prompt", lambda: asked(1) and term.raw_mode())
+                for kind, *values in steps:
+                    if kind == "size":
+                        term.resize(*values)
+                        term.wait("the new size", lambda: term.tty_size() == tuple(values))
+                    elif kind == "each":
+                        for entry in values:
+                            term.type("%d\r" % entry)
+                            prompts += 1
+                            term.wait("the prompt after %d" % entry, lambda: asked(prompts))
+                    else:
+                        term.type("".join("%d\r" % entry for entry in values))
+                        prompts += len(values)
+                        term.wait("the prompts after %s" % values, lambda: asked(prompts))
+                    if kind != "size":
+                        entries += values
+                term.type("0\r")
+                self.assertEqual(term.wait_for_end(), 0)
+                history = [row.rstrip() for row in term.lines(history=True)]
+            finally:
+                term.stop()
+        at = 0
+        for entry in entries:
+            want = self.expected_rows(entry)
+            found = next((i for i in range(at, len(history)) if history[i:i + len(want)] == want), None)
+            self.assertIsNotNone(found, "the report of %d is not whole in the scrollback after row %d:\n%s"
+                                 % (entry, at, "\n".join(history)))
+            at = found + len(want)
+
+    def test_every_report_in_the_scrollback(self):
+        for name, scroll_on_clear, size, steps in self.CASES:
+            with self.subTest(name):
+                self.run_case(scroll_on_clear, size, steps)
+
+
 def main():
     global BINARY
     BINARY = runner.binary()
     selected = sys.argv[1:]
     # Only the terminal tests need tmux; without it they skip themselves.
-    only_terminal = selected and all(name.split(".")[0] == "Terminal" for name in selected)
+    only_terminal = selected and all(name.split(".")[0] in ("Terminal", "Scrollback") for name in selected)
     runner.unittest_main(needs=("tmux",) if only_terminal else ())
 
 

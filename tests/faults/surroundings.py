@@ -2,7 +2,8 @@
 descriptors left non-blocking, signals ignored by whoever started it, a
 terminal that is unwritable, slow or stopped, keys typed before the program
 set up its terminal, a stop and continue from an interactive shell, files
-that cannot be read or grow no further.
+that cannot be read or grow no further, a parent that blocked signals, a
+program that faults or runs out of memory.
 
 Each case runs the real binary on pipes or on a pseudo-terminal of its own
 (no tmux).  Nothing may be lost: the output is complete or the failure is
@@ -16,8 +17,10 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -44,8 +47,29 @@ def piped(keys):
 
 def make_pty(cols=80, rows=25):
     master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, bytes([rows, 0, cols, 0, 0, 0, 0, 0]))
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
     return master, slave
+
+
+def no_core_files():
+    """For a program that is to die by a fault: no core file is left."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def raw(mode):
+    """The program's mode: no echo, no line editing."""
+    return not mode[3] & (termios.ECHO | termios.ICANON)
+
+
+def wait_for_mode(fd, test):
+    """Waits until the mode of the terminal `fd` passes `test`; False when
+    it never does."""
+    deadline = time.monotonic() + LIMIT
+    while time.monotonic() < deadline:
+        if test(termios.tcgetattr(fd)):
+            return True
+        time.sleep(0.02)
+    return False
 
 
 def read_all(fd, until=None, quiet=0.5, limit=LIMIT):
@@ -149,15 +173,27 @@ class IgnoredSignals(unittest.TestCase):
 class Terminal(unittest.TestCase):
     """The program on a pseudo-terminal of its own."""
 
-    def spawn(self, keys_typed_ahead=b"", **streams):
-        master, slave = make_pty()
+    def spawn(self, keys_typed_ahead=b"", size=(80, 25), **streams):
+        master, slave = make_pty(*size)
         if keys_typed_ahead:
             os.write(master, keys_typed_ahead)
         self.before = termios.tcgetattr(slave)
-        kwargs = {"stdin": slave, "stdout": slave, "stderr": subprocess.PIPE}
+        kwargs = {"stdin": slave, "stdout": slave, "stderr": subprocess.PIPE, "preexec_fn": no_core_files}
         kwargs.update(streams)
         program = subprocess.Popen([BINARY], start_new_session=True, **kwargs)
         return master, slave, program
+
+    def at_prompt(self, master, slave):
+        """Waits until the program asks for an entry, in raw mode; what the
+        terminal got so far."""
+        shown = bytearray()
+        deadline = time.monotonic() + LIMIT
+        while b"terminate)..." not in shown or not raw(termios.tcgetattr(slave)):
+            self.assertLess(time.monotonic(), deadline, "no prompt: %r" % bytes(shown[-200:]))
+            ready, _, _ = select.select([master], [], [], 0.05)
+            if ready:
+                shown += os.read(master, 65536)
+        return bytes(shown)
 
     def finish(self, master, slave, program):
         shown = read_all(master, until=program)
@@ -201,16 +237,101 @@ class Terminal(unittest.TestCase):
         self.assertEqual(mode, self.before)
 
     def test_every_ending_signal_restores_the_terminal(self):
+        # Sent from outside, and the faults (SIGSEGV and the like, abort),
+        # which the program cannot go on from.
         for signo in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGVTALRM,
-                      signal.SIGPROF, signal.SIGTERM):
-            with self.subTest(signal.Signals(signo).name):
+                      signal.SIGPROF, signal.SIGTERM, signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 1,
+                      signal.SIGRTMAX, signal.SIGABRT, signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                      signal.SIGTRAP, signal.SIGSYS):
+            with self.subTest(signal.Signals(signo).name if signo in signal.Signals._value2member_map_ else signo):
                 master, slave, program = self.spawn()
-                time.sleep(0.3)  # at the prompt, in raw mode
+                shown = self.at_prompt(master, slave)
                 program.send_signal(signo)
-                shown, mode = self.finish(master, slave, program)
+                rest, mode = self.finish(master, slave, program)
+                shown += rest
                 self.assertEqual(program.returncode, -signo)
                 self.assertEqual(mode, self.before)
                 self.assertTrue(shown.rstrip(b"\r\n").endswith(CURSOR_SHOWN), shown[-80:])
+
+    def test_keys_from_the_terminal_output_elsewhere_are_echoed(self):
+        # The terminal's line mode echoes and edits the line (here an erase
+        # of a wrong key); the output has the entries as piped keys give.
+        for kind in ("pipe", "file"):
+            with self.subTest(kind), tempfile.TemporaryFile() as file:
+                master, slave, program = self.spawn(stdout=subprocess.PIPE if kind == "pipe" else file)
+                # Typed once the program waits for them, in the mode it set.
+                output = b""
+                deadline = time.monotonic() + LIMIT
+                while b"terminate)..." not in output and time.monotonic() < deadline:
+                    if kind == "pipe":
+                        output += os.read(program.stdout.fileno(), 65536)
+                    else:
+                        time.sleep(0.02)
+                        file.seek(0)
+                        output = file.read()
+                erase = termios.tcgetattr(slave)[6][termios.VERASE]
+                os.write(master, b"3x" + erase + b"5")
+                shown = bytearray()
+                deadline = time.monotonic() + LIMIT
+                while b"3x\b \b5" not in shown and time.monotonic() < deadline:
+                    ready, _, _ = select.select([master], [], [], 0.05)
+                    if ready:
+                        shown += os.read(master, 65536)
+                self.assertIn(b"3x\b \b5", bytes(shown), "the keys are not echoed as typed")
+                os.write(master, b"\r0\r")
+                if kind == "pipe":
+                    output += program.stdout.read()
+                    program.stdout.close()
+                self.finish(master, slave, program)
+                if kind == "file":
+                    file.seek(0)
+                    output = file.read()
+                self.assertEqual(program.returncode, 0)
+                self.assertEqual(output, piped(b"35\n0\n"))
+
+    def test_pipe_and_file_size_signals_are_ignored(self):
+        # Their failures come back as failed writes: `vantreel | head` ends
+        # with status 0, a file size limit with one line and status 1.
+        for signo in (signal.SIGPIPE, signal.SIGXFSZ):
+            with self.subTest(signal.Signals(signo).name):
+                master, slave, program = self.spawn()
+                self.at_prompt(master, slave)
+                program.send_signal(signo)
+                os.write(master, b"350\r0\r")
+                shown, mode = self.finish(master, slave, program)
+                self.assertEqual(program.returncode, 0)
+                self.assertIn(b"349.882 mA", shown)
+                self.assertEqual(mode, self.before)
+
+    def test_out_of_memory_is_one_line(self):
+        with open(BINARY, "rb") as f:
+            if b"AddressSanitizer" in f.read():
+                self.skipTest("a sanitized program cannot start in so little memory")
+        master, slave = make_pty(248, 256)
+        self.before = termios.tcgetattr(slave)
+        limit = 4000 * 1024  # bytes of address space: the program, but not the screen model, at this size
+        program = subprocess.Popen(
+            [BINARY], stdin=slave, stdout=slave, stderr=subprocess.PIPE, start_new_session=True,
+            preexec_fn=lambda: (no_core_files(), resource.setrlimit(resource.RLIMIT_AS, (limit, limit))))
+        _, mode = self.finish(master, slave, program)
+        self.assertEqual(program.returncode, 1)
+        self.assertEqual(self.errors, b"vantreel: cannot start: Cannot allocate memory\n")
+        self.assertEqual(mode, self.before)
+
+    def test_continue_blocked_by_the_parent(self):
+        # Stopped by SIGSTOP, the shell puts its own mode back, and the
+        # continue, which the parent blocked, must still bring raw mode back.
+        master, slave, program = self.spawn(
+            preexec_fn=lambda: (no_core_files(), signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGCONT})))
+        self.at_prompt(master, slave)
+        program.send_signal(signal.SIGSTOP)
+        termios.tcsetattr(slave, termios.TCSANOW, self.before)
+        program.send_signal(signal.SIGCONT)
+        self.assertTrue(wait_for_mode(slave, raw), "raw mode not back after the continue")
+        os.write(master, b"0\r")
+        _, mode = self.finish(master, slave, program)
+        self.assertEqual(program.returncode, 0)
+        self.assertEqual(mode, self.before)
 
     def slow_terminal(self):
         """Keys piped in, all in one read, and a terminal nobody reads yet:
@@ -241,12 +362,91 @@ class Terminal(unittest.TestCase):
         self.assertEqual(program.returncode, -signal.SIGTERM)
 
 
+class CharacterSets(unittest.TestCase):
+    """The locale names a character set: the micro sign goes to the
+    terminal in it, or as "u" when the set is not one in which ASCII is
+    itself (UTF-16, UTF-32), which would put NUL bytes on the terminal."""
+
+    # (LANG, the micro sign's bytes)
+    CASES = [("xx.UTF-16", b"u"), ("xx.UTF-16BE", b"u"), ("xx.UTF-32", b"u"), ("xx.UCS-2", b"u"),
+             ("xx.ISO-8859-1", b"\xb5")]
+
+    def test_micro_sign(self):
+        for lang, micro in self.CASES:
+            for term in ("xterm", "dumb"):
+                with self.subTest(lang=lang, term=term):
+                    master, slave = make_pty()
+                    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE")}
+                    env.update(LANG=lang, TERM=term)
+                    with keys_file(b"350\n0\n") as stdin:
+                        program = subprocess.Popen([BINARY], stdin=stdin, stdout=slave, env=env)
+                    shown = read_all(master, until=program)
+                    self.assertEqual(program.wait(timeout=LIMIT), 0)
+                    os.close(master)
+                    os.close(slave)
+                    self.assertNotIn(b"\x00", shown)
+                    self.assertIn(b"(Rounded to nearest " + micro + b"A.)", shown)
+
+
+class DumbTerminal(unittest.TestCase):
+    """TERM=dumb, the terminal reached as /dev/tty on one side or both: the
+    program knows it for the terminal of the other side, and shows each
+    entry once, as the terminal echoed it."""
+
+    REDIRECTIONS = ["</dev/tty", ">/dev/tty", "</dev/tty >/dev/tty"]
+
+    def session(self, redirection):
+        """All the terminal shows of a session of two entries."""
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execve("/bin/sh", ["sh", "-c", 'exec "$0" ' + redirection, BINARY],
+                      dict(os.environ, TERM="dumb", LANG="C.UTF-8"))
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        try:
+            shown = self.expect(master, b"terminate)...  ")
+            os.write(master, b"350\r")
+            shown += self.expect(master, b"terminate)...  ")
+            os.write(master, b"0\r")
+            shown += read_all(master)
+        finally:
+            os.waitpid(pid, 0)
+            os.close(master)
+        return shown
+
+    def expect(self, fd, text):
+        seen = bytearray()
+        deadline = time.monotonic() + LIMIT
+        while text not in seen:
+            self.assertLess(time.monotonic(), deadline, "no %r in %r" % (text, bytes(seen[-300:])))
+            ready, _, _ = select.select([fd], [], [], 0.05)
+            if ready:
+                seen += os.read(fd, 65536)
+        return bytes(seen)
+
+    def test_dev_tty_is_the_same_terminal(self):
+        plain = self.session("")
+        self.assertNotIn(b"350\r\n350", plain)
+        for redirection in self.REDIRECTIONS:
+            with self.subTest(redirection):
+                self.assertEqual(self.session(redirection), plain)
+
+
 class JobControl(unittest.TestCase):
-    """Stopped by SIGSTOP, which it cannot see, and brought back with fg
-    from an interactive shell: the program takes its terminal mode again
-    and draws its screen again."""
+    """Stopped from outside, by SIGSTOP, which it cannot see, or SIGTSTP,
+    perhaps continued in the background first (where it must stop again,
+    leaving the terminal to the shell), and brought back with fg from an
+    interactive shell: the program takes its terminal mode again and draws
+    its screen again."""
+
+    # (stop signal, continued in the background before fg)
+    CASES = [(signal.SIGSTOP, False), (signal.SIGTSTP, False), (signal.SIGTSTP, True), (signal.SIGSTOP, True)]
 
     def test_stop_and_fg(self):
+        for stop, continued in self.CASES:
+            with self.subTest(stop=stop.name, continued=continued):
+                self.stop_and_fg(stop, continued)
+
+    def stop_and_fg(self, stop, continued):
         pid, master = pty.fork()
         if pid == 0:
             os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"],
@@ -257,13 +457,15 @@ class JobControl(unittest.TestCase):
             os.write(master, BINARY.encode() + b"\r")
             self.expect(master, b"terminate)...")
             child = int(subprocess.run(["pgrep", "-P", str(pid)], stdout=subprocess.PIPE).stdout.split()[0])
-            os.kill(child, signal.SIGSTOP)
+            os.kill(child, stop)
             self.expect(master, b"READY$ ")
+            if continued:
+                os.kill(child, signal.SIGCONT)
+                os.write(master, b"jobs\r")
+                self.expect(master, b"READY$ ")
             os.write(master, b"fg\r")
             self.expect(master, b"terminate)...")  # drawn again
-            time.sleep(0.3)
-            mode = termios.tcgetattr(master)
-            self.assertFalse(mode[3] & (termios.ECHO | termios.ICANON), "the program's raw mode is back")
+            self.assertTrue(wait_for_mode(master, raw), "the program's raw mode is back")
             os.write(master, b"350\r")
             self.assertIn(b"349.882 mA", self.expect(master, b"terminate)..."))
             os.write(master, b"0\r")
