@@ -305,7 +305,7 @@ class Terminal(unittest.TestCase):
 
     def test_out_of_memory_is_one_line(self):
         with open(BINARY, "rb") as f:
-            if b"AddressSanitizer" in f.read():
+            if b"__asan_init" in f.read():  # linked with the sanitizers' run-time
                 self.skipTest("a sanitized program cannot start in so little memory")
         master, slave = make_pty(248, 256)
         self.before = termios.tcgetattr(slave)
