@@ -27,10 +27,8 @@ struct CalcText {
     bool fits;
 };
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-static void calc_put(CalcText *out, const char *format, ...)
+// The compilers the project builds with (GCC, Clang) check the format.
+__attribute__((format(printf, 2, 3))) static void calc_put(CalcText *out, const char *format, ...)
 {
     if (!out->fits) {
         return;
