@@ -10,9 +10,11 @@
 // the codes that one byte brings form one group.  Then with the queue read
 // only after every chunk of bytes, so that it fills up.  Checks:
 //   - every code is a byte value, 0 to 255;
-//   - in the first run a byte brings at most two codes, and a group of two
-//     is a lone Esc with the key after it, or a prefix (0 or 224) with a
-//     second code the decoder knows; after 224 comes always such a code;
+//   - in the first run a byte brings at most two keys (one left waiting,
+//     such as a lone Esc or an Alt with a sequence's introducer, and its
+//     own), each one code that is no prefix, or a prefix (0 or 224) with a
+//     second code the Windows run-time gives after it (a key with Shift,
+//     Ctrl or Alt included);
 //   - in the second run each chunk gives the first run's codes for the
 //     same bytes, whole keys left out where the queue was full but never a
 //     prefix without its second code or a second code without its prefix,
@@ -32,20 +34,31 @@ struct Event {
     uint8_t byte;
 };
 
+// The second codes that the Windows run-time gives after 224: the cursor
+// block alone and with Ctrl, F11 and F12 alone and with Shift, Ctrl, Alt.
 bool cursor_code(int code)
 {
     switch (code) {
     case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 133: case 134:
+    case 115: case 116: case 117: case 118: case 119: case 132: case 141: case 145: case 146: case 147:
         return true;
     default:
-        return false;
+        return code >= 133 && code <= 140;
     }
 }
 
+// ... and after 0: Ctrl-@, Shift-Tab, F1 to F10 alone and with Shift, Ctrl, Alt,
+// the cursor block with Alt, and Alt with a character (its scan code; the
+// digit row's own codes).
 bool function_code(int code)
 {
-    return (code >= 59 && code <= 68) || code == 15;
+    switch (code) {
+    case 3: case 15: case 151: case 152: case 153: case 155: case 157: case 159: case 160: case 161: case 162: case 163:
+        return true;
+    default:
+        return (code >= 59 && code <= 68) || (code >= 84 && code <= 113) || (code >= 16 && code <= 27) ||
+               (code >= 30 && code <= 41) || (code >= 43 && code <= 53) || (code >= 120 && code <= 131);
+    }
 }
 
 // One key as the decoder queues it: one code, or a prefix and its code.
@@ -90,22 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 abort();
             group.push_back(code);
         }
-        if (group.size() > 2)
-            abort();
-        if (group.size() == 2) {
-            if (group[0] == 27 && !events[i].pause) {
-                keys_of[i] = {{27}, {group[1]}};
-            } else if ((group[0] == 224 && cursor_code(group[1])) ||
-                       (group[0] == 0 && function_code(group[1]))) {
-                keys_of[i] = {group};
+        // The group, as keys: a prefix with a second code the run-time
+        // gives after it, or one code that is no prefix.
+        for (size_t g = 0; g < group.size();) {
+            if (group[g] == 224 || group[g] == 0) {
+                if (g + 1 == group.size())
+                    abort(); // a prefix whose second code went missing
+                if (group[g] == 224 ? !cursor_code(group[g + 1]) : !function_code(group[g + 1]))
+                    abort();
+                keys_of[i].push_back({group[g], group[g + 1]});
+                g += 2;
             } else {
-                abort();
+                keys_of[i].push_back({group[g]});
+                g += 1;
             }
-        } else if (group.size() == 1) {
-            if (group[0] == 224)
-                abort(); // a prefix whose second code went missing
-            keys_of[i] = {group};
         }
+        if (keys_of[i].size() > 2)
+            abort(); // one byte ends at most a key left waiting and one of its own
     }
     if (one.partial())
         abort();

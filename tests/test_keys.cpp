@@ -156,6 +156,7 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"Alt-F12", "\x1b[24;3~", {X, 140}},
         {"Shift-F2, Linux console keeps F2", "\x1b[[B", {F, 60}},
         {"Shift-Tab", "\x1b[Z", {F, 15}},
+        {"Ctrl-@ (NUL) as on Windows, not a prefix alone", std::string("\0" "5", 2), {F, 3, '5'}},
 
         {"lone Esc", "\x1b", {27}},
         {"two Esc", "\x1b\x1b", {27, 27}},

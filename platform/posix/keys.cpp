@@ -97,6 +97,10 @@ int alt_code(uint8_t ch)
 // nothing follows them.
 constexpr int alt_bracket = 26, alt_close_bracket = 27, alt_o = 24;
 
+// Ctrl-@ (Ctrl-2, often Ctrl-Space too), the NUL character, as the run-time
+// gives it: 0 then 3.
+constexpr int ctrl_at_code = 3;
+
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
 constexpr int max_report_digits = 5;
 // The highest modifier parameter of xterm (Shift, Alt, Ctrl and Meta): a
@@ -308,6 +312,8 @@ void KeyDecoder::feed(uint8_t byte)
             push(8);
         else if (byte == '\n')
             push(13); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
+        else if (byte == 0)
+            push_extended(kf, ctrl_at_code); // Ctrl-@ or Ctrl-Space; alone a 0 would swallow the next key
         else if (!is_key_prefix_byte(byte)) // alone it would swallow the next key
             push(byte);
         return;
