@@ -235,10 +235,11 @@ if can manual mandoc man; then
   echo "package: the manual pages"
   for page in vantreel vantreel-design; do
     # Debian's mandoc, which keeps no mandoc.db, says so for every .Xr: a
-    # remark on the machine, not on the page; nor is vantreel(1), to which
-    # the other page refers, installed here.
+    # remark on the machine, not on the page; nor are the two pages, which
+    # refer to each other, installed here.
     lint=$(mandoc -Tlint "doc/$page.1" 2>&1 |
-      grep -v -e 'outdated mandoc.db lacks' -e 'referenced manual not found: Xr vantreel 1' || true)
+      grep -v -e 'outdated mandoc.db lacks' -e 'referenced manual not found: Xr vantreel 1' \
+        -e 'referenced manual not found: Xr vantreel-design 1' || true)
     [ -z "$lint" ] || { echo "$lint" >&2; fail "mandoc -Tlint finds faults in doc/$page.1"; }
     MANWIDTH=80 MANPAGER=cat man -l "doc/$page.1" > "$work/man.txt" 2> "$work/man.err" || fail "man -l doc/$page.1 failed"
     [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man -l doc/$page.1 warns"; }
