@@ -29,6 +29,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import runner  # noqa: E402
 from texts import CLOSING, INVALID  # noqa: E402
+from wcag import contrast  # noqa: E402
 
 BINARY = None
 LIMIT = 30.0  # seconds a run may take; normally well under 1
@@ -37,19 +38,6 @@ CURSOR_QUESTION = b"\x1b[6n"
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 INVALID_TEXT = INVALID.strip()
 HALT = CLOSING.strip()
-
-
-def luminance(rgb):
-    def linear(v):
-        v /= 255
-        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
-    r, g, b = (linear(v) for v in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
-def contrast(a, b):
-    la, lb = luminance(a), luminance(b)
-    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def palette_colour(n):

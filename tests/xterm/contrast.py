@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import screens  # noqa: E402
 from runner import Runner  # noqa: E402
+from wcag import contrast  # noqa: E402
 
 COLS, ROWS = 80, 25
 KEYS = "12a\\r350\\r"
@@ -115,19 +116,6 @@ def write_png(path, rows):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
         f.write(chunk(b"IEND", b""))
-
-
-def luminance(pixel):
-    def linear(v):
-        v /= 255
-        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
-    r, g, b = (linear(v) for v in pixel)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
-def contrast(a, b):
-    la, lb = luminance(a), luminance(b)
-    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 def background(rows):
