@@ -89,12 +89,12 @@ void restore_terminal_now()
 }
 
 // Every allocation is made at the start (the screen model and its
-// copies): one that fails ends the program with one line and status 1.
+// copies), before anything is drawn: one that fails ends the program by
+// the one way out, with one line and status 1.
 void out_of_memory()
 {
-    restore_terminal_now();
     report_failure("start", ENOMEM);
-    _exit(1);
+    end_program();
 }
 
 // A standard descriptor that came closed is opened on /dev/null, for
@@ -173,7 +173,8 @@ void plat_startup(void)
 int plat_shutdown(int status)
 {
     dumb_terminal_close();
-    PlatformState.ops.flush();
+    if (PlatformState.ops.flush) // none yet when the start itself failed
+        PlatformState.ops.flush();
     if (PlatformState.has_screen)
         terminal_close();
     tty_raw_end();
