@@ -3,12 +3,19 @@
 # needs STEP TOOL...: returns when every tool is on the PATH; otherwise the
 # step is skipped (exit 0), or fails when CI=true, where nothing may be
 # skipped.
-needs() {
-  local step=$1 tool missing=()
-  shift
+# missing_tools TOOL...: the tools of the list that are not on the PATH,
+# one a line.
+missing_tools() {
+  local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
+    command -v "$tool" >/dev/null || echo "$tool"
   done
+}
+
+needs() {
+  local step=$1 missing
+  shift
+  mapfile -t missing < <(missing_tools "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "${CI:-}" = true ]; then
     echo "$step step: missing ${missing[*]}" >&2

@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$(pwd)
+. scripts/step.sh
 
 out=build-pkg
 mkdir -p "$out"
@@ -45,11 +46,9 @@ fail() {
 # in CI the step fails.
 skipped=()
 can() {
-  local part=$1 lack=() tool
+  local part=$1 lack
   shift
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || lack+=("$tool")
-  done
+  mapfile -t lack < <(missing_tools "$@")
   [ ${#lack[@]} -eq 0 ] && return 0
   if [ "${CI:-}" = true ]; then
     fail "$part needs ${lack[*]} (scripts/packages.txt)"
