@@ -59,6 +59,7 @@ void calc_format_ohms(char *text);
 void calc_value_text(char *text, double ohms);
 double calc_nominal_ohms(int32_t index);
 double calc_array_floor_ma(void);
+void calc_search_for(double wanted_ma);
 void calc_explain(void);
 
 // The program driver: what main runs between the platform's start-up and

@@ -153,13 +153,7 @@ static void calc_safe_network(double tolerance)
     }
 
     const SelectionRecord saved = SelectionState;
-    SelectionState.wanted_ma = design.safe_wanted_ma;
-    SelectionState.actual_ma = 0.0;
-    if (array) {
-        calc_array_search();
-    } else {
-        calc_pair_search();
-    }
+    calc_search_for(design.safe_wanted_ma);
     // A search that accepts nothing leaves actual_ma at 0.0: the lowered
     // current is below everything the searched values give.
     if (SelectionState.actual_ma > 0.0) {

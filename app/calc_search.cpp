@@ -178,3 +178,16 @@ double calc_array_floor_ma(void)
 {
     return calc_array_start_ma_ohm / SelectionState.value_table[calc_array_top];
 }
+
+// The search of the run's mode for `wanted_ma`, from no result, as the
+// driver runs it after an entry: for the design check, which asks again.
+void calc_search_for(double wanted_ma)
+{
+    SelectionState.wanted_ma = wanted_ma;
+    SelectionState.actual_ma = 0.0;
+    if (calc_array_mode()) {
+        calc_array_search();
+    } else {
+        calc_pair_search();
+    }
+}

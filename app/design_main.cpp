@@ -223,13 +223,7 @@ static bool calc_take_option(int argc, char **argv, int *index)
 // The search and the design check of one current, then its output.
 static void calc_design_current(int32_t wanted)
 {
-    SelectionState.wanted_ma = double(wanted);
-    SelectionState.actual_ma = 0.0;
-    if (calc_array_mode()) {
-        calc_array_search();
-    } else {
-        calc_pair_search();
-    }
+    calc_search_for(double(wanted));
     calc_design();
     // A JSON array of the objects; text blocks a blank line apart.
     static char text[CALC_DESIGN_TEXT_SIZE];

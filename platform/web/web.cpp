@@ -190,12 +190,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int tolera
     DesignState.vload_v = vload_v;
 
     const SelectionRecord saved = SelectionState;
-    SelectionState.wanted_ma = WebReport.wanted_ma;
-    SelectionState.actual_ma = 0.0;
-    if (calc_array_mode())
-        calc_array_search();
-    else
-        calc_pair_search();
+    calc_search_for(WebReport.wanted_ma);
     calc_design();
     SelectionState = saved;
 
