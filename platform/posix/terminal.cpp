@@ -226,16 +226,15 @@ void Terminal::draw_scrolls()
 {
     Screen &s = model();
     const size_t width = size_t(s.cols());
-    if (s.scrolls() > 0 && !s.recorded_row(0).cells)
-        stale_ = true;
+    const bool lost = s.scrolls() > 0 && !s.recorded_row(0).cells;
     // After the screen went to the scrollback, every row of the view is
     // drawn at the first scroll; else only the rows that may differ from
     // the terminal: those recorded, and the one that came into the view
     // from below the previous scroll.
-    bool whole_view = stale_;
-    if (stale_) {
+    bool whole_view = stale_ || lost;
+    if (whole_view) {
         push_screen();
-        if (s.scrolls() > 0 && !s.recorded_row(0).cells)
+        if (lost)
             return;
     }
     for (int k = 0, i = 0; k < s.scrolls(); ++k) {
