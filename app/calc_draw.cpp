@@ -139,18 +139,7 @@ static void calc_rating_text(char *text, size_t size, double rating_w)
     if (rating_w > 0.0) {
         snprintf(text, size, "%g W", rating_w);
     } else {
-        snprintf(text, size, "over 10 W");
-    }
-}
-
-// A value as the report writes it, with its unit: "4.7K" is "4.7 kΩ".
-static void calc_ohms_text(char *text, size_t size, const char *value)
-{
-    const size_t length = strlen(value);
-    if (length > 0 && value[length - 1] == 'K') {
-        snprintf(text, size, "%.*s k%s", int(length - 1), value, calc_ohm);
-    } else {
-        snprintf(text, size, "%s %s", value, calc_ohm);
+        snprintf(text, size, "above 10 W");
     }
 }
 
@@ -160,15 +149,13 @@ static void calc_ohms_text(char *text, size_t size, const char *value)
 static void calc_network_drawing(CalcNetworkDrawing *net, const DesignNetwork &network, const char *prefix)
 {
     *net = CalcNetworkDrawing{};
-    // A value and its unit: " k" and the ohm sign after the report's text.
-    char value[CALC_TEXT_SIZE + 8];
     if (DesignState.network != CALC_NETWORK_ARRAY) {
         const bool series = DesignState.network == CALC_NETWORK_SERIES;
         net->branches = series ? 1 : 2;
         net->per_branch = series ? 2 : 1;
         net->parts = 2;
         for (int32_t k = 0; k < 2; k++) {
-            calc_ohms_text(net->value[k], sizeof net->value[k], network.resistor_text[k]);
+            snprintf(net->value[k], sizeof net->value[k], "%s %s", network.resistor_text[k], calc_ohm);
             calc_rating_text(net->rating[k], sizeof net->rating[k], network.rating_w[k]);
             snprintf(net->value_figure[k], CALC_FIGURE_SIZE, "%svalue-%d", prefix, int(k + 1));
             snprintf(net->rating_figure[k], CALC_FIGURE_SIZE, "%srating-%d", prefix, int(k + 1));
@@ -180,8 +167,8 @@ static void calc_network_drawing(CalcNetworkDrawing *net, const DesignNetwork &n
     net->parts = network.part_count;
     for (int32_t k = 0; k < network.part_count; k++) {
         const DesignPart &part = network.parts[k];
-        calc_ohms_text(value, sizeof value, part.text);
-        snprintf(net->value[k], sizeof net->value[k], "%d %s %s", int(part.count), calc_times, value);
+        snprintf(net->value[k], sizeof net->value[k], "%d %s %s %s", int(part.count), calc_times, part.text,
+                 calc_ohm);
         calc_rating_text(net->rating[k], sizeof net->rating[k], part.rating_w);
         snprintf(net->value_figure[k], CALC_FIGURE_SIZE, "%spart-%d", prefix, int(k + 1));
         snprintf(net->rating_figure[k], CALC_FIGURE_SIZE, "%spart-rating-%d", prefix, int(k + 1));
@@ -380,7 +367,7 @@ static void calc_draw_safe(const CalcNetworkDrawing *net)
         return;
     }
     calc_label(calc_margin, calc_caption_y + 16.0, CALC_ANCHOR_START, calc_small_px, "label", "",
-               "In place of the chosen one, for never more than the wanted current");
+               "In its place: never above the wanted current, at worst");
     // OUT and ADJ as pins, the network between them where the circuit has
     // its own, so that the two line up one above the other.
     calc_dot("pin", calc_safe_pins_x, calc_safe_top, calc_pin_radius);
@@ -407,7 +394,7 @@ static const double calc_band_top = 48.0;
 static const double calc_band_bottom = 192.0;
 static const double calc_band_axis_x = 58.0;
 static const double calc_band_right = 392.0;
-static const double calc_band_bar_x[2] = {150.0, 290.0};
+static const double calc_band_bar_x[2] = {172.0, 300.0};
 static const double calc_band_bar_width = 14.0;
 static const double calc_band_mark_reach = 6.0; // the typical mark past the bar's sides
 static const double calc_band_height = 226.0;
@@ -477,11 +464,16 @@ static void calc_draw_bar(const CalcScale *scale, double x, const CalcBand *band
     const double reach = calc_band_bar_width / 2.0 + calc_band_mark_reach;
     calc_line("typical", x - reach, typical, x + reach, typical);
 
-    // The three figures to the right, kept apart on a short bar.
+    // The three figures to the right, kept apart on a short bar, and
+    // above the bar's name on one at the foot of the plot.
     const double text_x = x + reach + 4.0;
-    const double typ_y = typical + 4.0;
-    const double max_y = fmin(top + 4.0, typ_y - calc_band_text_step);
-    const double min_y = fmax(bottom + 4.0, typ_y + calc_band_text_step);
+    double typ_y = typical + 4.0;
+    double max_y = fmin(top + 4.0, typ_y - calc_band_text_step);
+    double min_y = fmax(bottom + 4.0, typ_y + calc_band_text_step);
+    const double rise = fmax(0.0, min_y - (calc_band_bottom + 4.0));
+    typ_y -= rise;
+    max_y -= rise;
+    min_y -= rise;
     char figure[CALC_FIGURE_SIZE];
     snprintf(figure, sizeof figure, "%si-max", prefix);
     calc_label(text_x, max_y, CALC_ANCHOR_START, calc_label_px, "figure", figure, "%.*f", int(CALC_MA_DECIMALS),
@@ -492,11 +484,13 @@ static void calc_draw_bar(const CalcScale *scale, double x, const CalcBand *band
     snprintf(figure, sizeof figure, "%si-min", prefix);
     calc_label(text_x, min_y, CALC_ANCHOR_START, calc_label_px, "figure", figure, "%.*f", int(CALC_MA_DECIMALS),
                band->i_min_ma);
-    // The excess at the top, where the bar passes the wanted current.
+    // The excess at the top, where the bar passes the wanted current, and
+    // above the highest current's text.
     char excess[CALC_SHAPE_TEXT_SIZE];
     calc_excess_text(excess, sizeof excess, band->excess_pct);
     snprintf(figure, sizeof figure, "%sexcess", prefix);
-    calc_label(x, top - 6.0, CALC_ANCHOR_MIDDLE, calc_label_px, "figure", figure, "%s", excess);
+    calc_label(x, fmin(top - 6.0, max_y - calc_band_text_step), CALC_ANCHOR_MIDDLE, calc_label_px, "figure",
+               figure, "%s", excess);
     calc_label(x, calc_band_bottom + 18.0, CALC_ANCHOR_MIDDLE, calc_label_px, "label", "", "%s", name);
 }
 
@@ -611,12 +605,16 @@ static void calc_draw_heat_row(const CalcHeatScale *scale, double y, double cels
 }
 
 // The heat sink's figure in words: none needed, the most K/W that does,
-// or that none does.
+// or that none does: the package takes none, or none is good enough.
 static void calc_sink_text(char *text, size_t size)
 {
     const DesignRecord &d = DesignState;
     if (!d.sink_needed_given) {
-        snprintf(text, size, "none will do");
+        if (calc_regulator_package(d.regulator_used, d.package_used)->theta_jc > 0.0) {
+            snprintf(text, size, "none is enough");
+        } else {
+            snprintf(text, size, "none fits a %s", calc_package_name(d.package_used));
+        }
     } else if (d.sink_needed_k_per_w > 0.0) {
         snprintf(text, size, "%.*f K/W or less", int(CALC_K_PER_W_DECIMALS), d.sink_needed_k_per_w);
     } else {

@@ -6,7 +6,9 @@ document must parse as XML, stand alone (no script, nothing fetched), hold
 the drawings the design has, each with a title and a description, keep its
 shapes inside their drawing, and write every figure it shows exactly as
 the JSON of the same design has it: each text that shows a figure names it
-(data-drawn), and every value and rating of both networks is shown.
+(data-drawn), and every value and rating of both networks is shown.  Over
+a sweep of currents in every mode, no two texts of a drawing overlap and
+none leaves it, by the layout's own estimate of a text's width.
 
 Usage: design_svg.py <path of vantreel-design>
 """
@@ -19,6 +21,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
+from drawings import drawings_expected, expected_texts  # noqa: E402
 
 DESIGN = None
 TIMEOUT = 20
@@ -34,60 +38,22 @@ CASES = [
     ("too hot in a TO-92", ["--regulator", "LM317L", "--vin", "45", "--vload", "0", "90"]),
     ("no current from the input", ["--vin", "5", "--vload", "6", "350"]),
 ]
+# The sweep: currents across the range, in each mode, and the tolerances
+# that give the narrowest and the widest bands.
+SWEEP_CURRENTS = [1, 2, 7, 13, 35, 100, 347, 350, 999, 1450, 1501, 2000, 3333, 4999, 5000]
+SWEEP_MODES = [[], ["--e12"], ["--no-sub-ohm"], ["--array"], ["--tolerance", "0.1"],
+               ["--tolerance", "10", "--vin", "30", "--vload", "3", "--heatsink", "1"]]
+# A junction this far below its limit is drawn cool; nearer, warm.
+MARGIN_COOL_C = 25
+# A character's width in em, as the layout estimates it for the sans-serif
+# faces it names; a text's height above and below its baseline.
+EM_PER_CHARACTER = 0.62
+ASCENT, DESCENT = 0.75, 0.2
 
 
 def design(*args):
     done = subprocess.run([DESIGN, *args], capture_output=True, timeout=TIMEOUT)
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
-
-
-def ohms_text(value):
-    """A value as drawn: the report's "4.7K" is "4.7 kΩ"."""
-    return value[:-1] + " kΩ" if value.endswith("K") else value + " Ω"
-
-
-def rating_text(rating):
-    return "over 10 W" if rating is None else "%g W" % rating
-
-
-def excess_text(pct):
-    return "0.0 %" if pct == 0 else "%+.1f %%" % pct
-
-
-def expected_texts(d):
-    """Every figure the drawings may show, by its name, as the JSON has it."""
-    texts = {
-        "regulator": d["inputs"]["regulator"], "package": d["inputs"]["package"],
-        "wanted": "wanted %g" % abs(d["wanted_ma"]),
-    }
-    for prefix, network in (("", d), ("safe-", d["safe"])):
-        if network["i_max_ma"] is None:
-            continue
-        for figure in ("i_min_ma", "i_typ_ma", "i_max_ma"):
-            texts[prefix + figure[:5].replace("_", "-")] = "%.3f" % network[figure]
-        texts[prefix + "excess"] = excess_text(network["excess_pct"])
-        if d["network"] == "array":
-            for k, part in enumerate(network["parts"], 1):
-                texts[f"{prefix}part-{k}"] = f"{part['count']} × {ohms_text(part['value'])}"
-                texts[f"{prefix}part-rating-{k}"] = rating_text(part["rating_w"])
-        else:
-            for k, (value, rating) in enumerate(zip(network["resistors"], network["rating_w"], strict=True), 1):
-                texts[f"{prefix}value-{k}"] = ohms_text(value)
-                texts[f"{prefix}rating-{k}"] = rating_text(rating)
-    inputs = d["inputs"]
-    if inputs["vin_v"] is not None:
-        texts["vin"] = "%.15g V" % inputs["vin_v"]
-        texts["vload"] = "%.15g V" % inputs["vload_v"]
-    if d["tj_bare_c"] is not None:
-        texts["reg-power"] = "%.3f W at worst" % d["regulator_w"]
-        texts["tj-bare"] = "%.1f °C" % d["tj_bare_c"]
-        texts["tj-max"] = "limit %g °C" % d["constants"]["tj_max_c"]
-        texts["ambient"] = "ambient %.15g °C" % inputs["ambient_c"]
-        sink = d["sink_needed_k_per_w"]
-        texts["sink-needed"] = "none will do" if sink is None else "none" if sink == 0 else "%.1f K/W or less" % sink
-    if d["tj_sink_c"] is not None:
-        texts["tj-sink"] = "%.1f °C" % d["tj_sink_c"]
-    return texts
 
 
 def drawn_figures(root):
@@ -124,8 +90,7 @@ class DrawingsOfADesign(unittest.TestCase):
         self.assertNotRegex(style, r"@import|@font-face|url\(")
 
         figures, drawings = drawn_figures(root)
-        heat = d["tj_bare_c"] is not None
-        self.assertEqual(drawings, ["circuit", "safe", "band"] + (["heat"] if heat else []))
+        self.assertEqual(drawings, drawings_expected(d))
         expected = expected_texts(d)
         for figure, text in figures.items():
             self.assertIn(figure, expected, f"{figure} is drawn, but the JSON has no such figure")
@@ -136,6 +101,30 @@ class DrawingsOfADesign(unittest.TestCase):
 
         for drawing in root.findall(SVG + "svg"):
             self.check_drawing(drawing)
+        band = root.find(SVG + "svg[@id='band']")
+        self.check_band(band, d)
+        heat = root.find(SVG + "svg[@id='heat']")
+        if heat is not None:
+            self.check_heat(heat, d)
+
+    def check_band(self, band, d):
+        """The scale starts where the figures start to differ: the chosen
+        network's bar takes a good part of it, unless the network falls
+        short of the wanted current."""
+        [axis] = [line for line in band.iter(SVG + "line")
+                  if line.get("class") == "axis" and line.get("x1") == line.get("x2")]
+        [bar] = band.findall(SVG + "rect[@class='chosen']")
+        share = float(bar.get("height")) / (float(axis.get("y2")) - float(axis.get("y1")))
+        if "short" not in d["warnings"]:
+            self.assertGreater(share, 0.25, "the chosen network's band is a sliver of the scale")
+
+    def check_heat(self, heat, d):
+        """Each junction's gauge coloured by its margin to the limit."""
+        limit = d["constants"]["tj_max_c"]
+        temperatures = [d["tj_bare_c"]] + ([d["tj_sink_c"]] if d["tj_sink_c"] is not None else [])
+        fills = [rect.get("class") for rect in heat.iter(SVG + "rect") if rect.get("class") in ("cool", "warm", "hot")]
+        self.assertEqual(fills, ["hot" if t > limit else "cool" if t <= limit - MARGIN_COOL_C else "warm"
+                                 for t in temperatures])
 
     def check_drawing(self, drawing):
         """Named and described for a reader; every shape's points inside
@@ -159,6 +148,37 @@ class DrawingsOfADesign(unittest.TestCase):
                 self.assertLessEqual(float(element.get("y")) + float(element.get("height")), height, name)
             if element.tag == SVG + "text":
                 self.assertTrue(element.text and element.text.strip(), f"{name}: an empty text")
+
+
+def text_box(element):
+    """The box a text takes, as the layout estimates it."""
+    x, y, size = float(element.get("x")), float(element.get("y")), float(element.get("font-size"))
+    width = len(element.text) * EM_PER_CHARACTER * size
+    left = x - {"start": 0.0, "middle": width / 2, "end": width}[element.get("text-anchor", "start")]
+    return left, y - ASCENT * size, left + width, y + DESCENT * size
+
+
+class TextsApart(unittest.TestCase):
+    def test_sweep(self):
+        for mode in SWEEP_MODES:
+            for current in SWEEP_CURRENTS:
+                for signed in ([current, -current] if "--array" not in mode else [current]):
+                    args = [*mode, "--", str(signed)]
+                    with self.subTest(args=args):
+                        status, svg, err = design("--format", "svg", *args)
+                        self.assertEqual((status, err), (0, ""))
+                        for drawing in ET.fromstring(svg.encode("utf-8")).findall(SVG + "svg"):
+                            self.check_texts(drawing)
+
+    def check_texts(self, drawing):
+        width, height = float(drawing.get("width")), float(drawing.get("height"))
+        boxes = [(element.text, text_box(element)) for element in drawing.findall(SVG + "text")]
+        for n, (text, (left, top, right, bottom)) in enumerate(boxes):
+            self.assertTrue(0 <= left and right <= width and 0 <= top and bottom <= height,
+                            f"{drawing.get('id')}: {text!r} leaves the drawing")
+            for other, (left2, top2, right2, bottom2) in boxes[n + 1:]:
+                apart = right <= left2 or right2 <= left or bottom <= top2 or bottom2 <= top
+                self.assertTrue(apart, f"{drawing.get('id')}: {text!r} overlaps {other!r}")
 
 
 class OneCurrent(unittest.TestCase):
