@@ -28,8 +28,7 @@ static const int32_t calc_caption_px = 13;
 // A text's width, estimated for the layout: the digits of the common
 // sans-serif faces are 0.55 to 0.64 em wide, most letters narrower.
 static const double calc_em_per_char = 0.62;
-// The caption's baseline, the drawing's left margin, and the room under
-// the last shape.
+// The caption's baseline, and the room kept at a drawing's edges.
 static const double calc_caption_y = 16.0;
 static const double calc_margin = 6.0;
 
@@ -333,7 +332,7 @@ static void calc_draw_circuit(const CalcNetworkDrawing *net)
     if (d.voltages_given) {
         calc_put(&out, ", %.15g V,", d.vin_v);
     }
-    calc_put(&out, " goes to IN of the %s in %s. Between OUT and ADJ, ", calc_regulator_name(d.regulator_used),
+    calc_put(&out, " goes to IN of the %s (%s). Between OUT and ADJ, ", calc_regulator_name(d.regulator_used),
              calc_package_name(d.package_used));
     calc_put_network_words(&out, net);
     calc_put(&out, ". From ADJ the current goes through the load");
@@ -406,12 +405,6 @@ static const double calc_tick_length = 4.0;
 // Texts of a bar no closer than this, one above the other.
 static const double calc_band_text_step = 13.0;
 
-// One bar's figures.
-struct CalcBand {
-    double i_min_ma, i_typ_ma, i_max_ma;
-    double excess_pct;
-};
-
 struct CalcScale {
     double low, high;  // mA at the plot's bottom and top
     double step;       // between ticks
@@ -428,6 +421,7 @@ static double calc_band_y(const CalcScale *scale, double ma)
 // band of a few per cent fills the plot.
 static CalcScale calc_band_scale(double lowest, double highest)
 {
+    // Figures all alike still get a scale, a thousandth of them wide.
     const double span = fmax(highest - lowest, fmax(highest, 1.0) * 1e-3);
     const double rough = span / calc_band_ticks;
     const double power = pow(10.0, floor(log10(rough)));
@@ -454,12 +448,12 @@ static void calc_excess_text(char *text, size_t size, double pct)
     snprintf(text, size, rounded != 0.0 ? "%+.*f %%" : "%.*f %%", int(CALC_PCT_DECIMALS), rounded);
 }
 
-static void calc_draw_bar(const CalcScale *scale, double x, const CalcBand *band, const char *style,
+static void calc_draw_bar(const CalcScale *scale, double x, const DesignNetwork *network, const char *style,
                           const char *prefix, const char *name)
 {
-    const double top = calc_band_y(scale, band->i_max_ma);
-    const double bottom = calc_band_y(scale, band->i_min_ma);
-    const double typical = calc_band_y(scale, band->i_typ_ma);
+    const double top = calc_band_y(scale, network->i_max_ma);
+    const double bottom = calc_band_y(scale, network->i_min_ma);
+    const double typical = calc_band_y(scale, network->i_typ_ma);
     calc_rect(style, x - calc_band_bar_width / 2.0, top, calc_band_bar_width, bottom - top);
     const double reach = calc_band_bar_width / 2.0 + calc_band_mark_reach;
     calc_line("typical", x - reach, typical, x + reach, typical);
@@ -477,44 +471,39 @@ static void calc_draw_bar(const CalcScale *scale, double x, const CalcBand *band
     char figure[CALC_FIGURE_SIZE];
     snprintf(figure, sizeof figure, "%si-max", prefix);
     calc_label(text_x, max_y, CALC_ANCHOR_START, calc_label_px, "figure", figure, "%.*f", int(CALC_MA_DECIMALS),
-               band->i_max_ma);
+               network->i_max_ma);
     snprintf(figure, sizeof figure, "%si-typ", prefix);
     calc_label(text_x, typ_y, CALC_ANCHOR_START, calc_label_px, "figure", figure, "%.*f", int(CALC_MA_DECIMALS),
-               band->i_typ_ma);
+               network->i_typ_ma);
     snprintf(figure, sizeof figure, "%si-min", prefix);
     calc_label(text_x, min_y, CALC_ANCHOR_START, calc_label_px, "figure", figure, "%.*f", int(CALC_MA_DECIMALS),
-               band->i_min_ma);
+               network->i_min_ma);
     // The excess at the top, where the bar passes the wanted current, and
     // above the highest current's text.
     char excess[CALC_SHAPE_TEXT_SIZE];
-    calc_excess_text(excess, sizeof excess, band->excess_pct);
+    calc_excess_text(excess, sizeof excess, network->excess_pct);
     snprintf(figure, sizeof figure, "%sexcess", prefix);
     calc_label(x, fmin(top - 6.0, max_y - calc_band_text_step), CALC_ANCHOR_MIDDLE, calc_label_px, "figure",
                figure, "%s", excess);
     calc_label(x, calc_band_bottom + 18.0, CALC_ANCHOR_MIDDLE, calc_label_px, "label", "", "%s", name);
 }
 
-static CalcBand calc_band_of(const DesignNetwork &network)
-{
-    return CalcBand{network.i_min_ma, network.i_typ_ma, network.i_max_ma, network.excess_pct};
-}
-
 // A bar's figures in words.
-static void calc_put_band_words(CalcText *out, const char *name, const CalcBand *band)
+static void calc_put_band_words(CalcText *out, const char *name, const DesignNetwork *network)
 {
     char excess[CALC_SHAPE_TEXT_SIZE];
-    calc_excess_text(excess, sizeof excess, band->excess_pct);
-    calc_put(out, " The %s network gives %.*f to %.*f mA, typically %.*f mA; its highest is %s against the wanted.",
-             name, int(CALC_MA_DECIMALS), band->i_min_ma, int(CALC_MA_DECIMALS), band->i_max_ma,
-             int(CALC_MA_DECIMALS), band->i_typ_ma, excess);
+    calc_excess_text(excess, sizeof excess, network->excess_pct);
+    calc_put(out, " The %s network gives %.*f to %.*f mA, typically %.*f mA, at most %s against the wanted.",
+             name, int(CALC_MA_DECIMALS), network->i_min_ma, int(CALC_MA_DECIMALS), network->i_max_ma,
+             int(CALC_MA_DECIMALS), network->i_typ_ma, excess);
 }
 
 static void calc_draw_band(void)
 {
     const DesignRecord &d = DesignState;
     CalcDrawing *drawing = calc_open(CALC_DRAWING_BAND, "band", "The current over the tolerances");
-    const CalcBand chosen = calc_band_of(d.chosen);
-    const CalcBand safe = calc_band_of(d.safe);
+    const DesignNetwork &chosen = d.chosen;
+    const DesignNetwork &safe = d.safe;
     double lowest = fmin(d.wanted_ma, chosen.i_min_ma);
     double highest = fmax(d.wanted_ma, chosen.i_max_ma);
     if (d.safe_found) {
