@@ -160,7 +160,7 @@ int tty_wait_key()
             continue;
         }
         PlatformState.ops.flush();
-        Wait w = wait_fd(T.fd, POLLIN, T.decoder.partial() ? KeyDecoder::esc_timeout_ms : -1);
+        Wait w = wait_fd(T.fd, POLLIN, T.decoder.awaits_pause() ? KeyDecoder::esc_timeout_ms : -1);
         if (w == Wait::signalled)
             continue;
         if (w == Wait::timed_out) {
