@@ -10,8 +10,8 @@
 // it, with the queue emptied after every byte: that run never drops
 // anything, and the codes that one byte brings form one group.  Then with
 // the queue read only after every chunk of bytes, so that it fills up.
-// Then as the first time, with a terminal's answer in pieces with a pause
-// after each, wherever the decoder is at rest.  Checks:
+// Then as the first time, with a terminal's answer or mouse report, in
+// pieces with a pause after each, wherever the decoder is at rest.  Checks:
 //   - every code is a byte value, 0 to 255;
 //   - in the first run a byte brings at most two keys (one left waiting,
 //     such as a lone Esc or an Alt with a sequence's introducer, and its
@@ -22,9 +22,9 @@
 //     same bytes, whole keys left out where the queue was full but never a
 //     prefix without its second code or a second code without its prefix,
 //     and nothing at all left out while the chunk's codes fit the queue;
-//   - after a final pause nothing awaits a pause, and an Enter byte ends
-//     whatever was left unfinished, and is a key;
-//   - in the third run the answer gives no code, leaves the decoder at rest,
+//   - after a final pause nothing awaits a pause, and at most four Enter
+//     bytes end whatever was left unfinished, the last of them a key;
+//   - in the third run the answers give no code, leave the decoder at rest,
 //     and the stream's codes are those of the first run.
 #include <stdint.h>
 #include <stdlib.h>
@@ -71,15 +71,26 @@ bool function_code(int code)
 // One key as the decoder queues it: one code, or a prefix and its code.
 using Key = std::vector<int>;
 
-// The answers to the start-up's questions, in pieces.  A pause may come
+// What a terminal sends unasked, in pieces: the answers to the start-up's
+// questions and the reports of a mouse in each encoding.  A pause may come
 // after any piece; the first piece goes past the introducer (a lone Esc or
-// ESC [ followed by a pause is the user's).
+// ESC [ followed by a pause is the user's), and a report of the UTF-8 mouse
+// mode has its last pieces after its third byte in one.
 const std::vector<std::string> answers[] = {
     {"\x1b[2", "5", ";", "1", "R"},
     {"\x9b", "2", "5", ";", "1", "R"},
     {"\x1b]1", "1", ";", "r", "g", "b", ":", "f", "/", "0", "/", "8", "\x1b", "\\"},
     {"\x1b]11;rgb:0000/0000/0000\a"},
     {"\x9d", "11;rgb:ff/ff/ff", "\x9c"},
+    {"\x1b[M", " ", "!", "!"},
+    {"\x1b[M", "#", "\x7f", "\xff"},
+    {"\x1b[M", "\x1b", "\r", "\x9b"},
+    {"\x9b", "M", std::string(1, 0), "\xe0", "\x80"},
+    {"\x1b[M", "\xc4", "\x80", "\xdf\xbf\xc2\x80"},
+    {"\x1b[M", " ", "\xde", "\x80"},
+    {"\x1b[<", "0", ";", "12;5", "M"},
+    {"\x1b[<64;300;100m"},
+    {"\x1b[3", "2;12;5", "M"},
 };
 
 // Empties the queue.
@@ -151,14 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (one.awaits_pause())
         abort();
-    // Enter is no byte of any sequence: it is a key.
+    // Enter is no byte of any sequence but the raw ones of a mouse report:
+    // the fourth at the latest is a key.
     const uint8_t enter = erase == '\r' ? '\n' : '\r';
     for (int enters = 1;; ++enters) {
         one.feed(enter);
         std::vector<int> codes = codes_of(one);
         if (!codes.empty() && codes.back() == 13)
             break;
-        if (enters == 1)
+        if (enters == 4)
             abort(); // a state that holds the user's keys
     }
     if (one.partial())

@@ -257,6 +257,7 @@ TEST(KeyDecoder, APauseEndsOnlyWhatAUserTypes)
         {"lone Esc", {"\x1b", "A"}, {27, 'A'}},
         {"Esc, then [ after the pause: keys", {"\x1b", "[A"}, {27, '[', 'A'}},
         {"Alt-[", {"\x1b[", "A"}, {F, 26, 'A'}},
+        {"Alt-[, then M: no mouse report", {"\x1b[", "M !!"}, {F, 26, 'M', ' ', '!', '!'}},
         {"Alt-O", {"\x1bO", "A"}, {F, 24, 'A'}},
         {"Alt-]", {"\x1b]", "1"}, {F, 27, '1'}},
         {"CSI with a modifier, then its letter", {"\x1b[1;5", "A"}, {X, 141}},
@@ -280,6 +281,47 @@ TEST(KeyDecoder, APauseEndsOnlyWhatAUserTypes)
         SCOPED_TRACE(std::string(c.what) + ": " + printable(c.parts));
         plat::KeyDecoder decoder;
         decoder.expect_cursor_report();
+        EXPECT_EQ(decode_parts(decoder, c.parts), c.codes);
+        EXPECT_FALSE(decoder.partial());
+    }
+}
+
+// A mouse report that a terminal sends when another program left it in a
+// mouse mode is read whole and gives nothing, in every encoding; the keys
+// after it are kept, and so are the keys after a report cut by a pause.
+TEST(KeyDecoder, MouseReportsAreNoKeys)
+{
+    const std::string keys = "350\r";
+    const std::vector<int> codes = {'3', '5', '0', 13};
+    const PartsCase cases[] = {
+        {"X10 click", {"\x1b[M !!" + keys}, codes},
+        {"X10 with DEL", {"\x1b[M#\x7f!" + keys}, codes},
+        {"X10 with bytes above 0x7F", {"\x1b[M\xa0\xff\x80" + keys}, codes},
+        {"X10 with control bytes", {std::string("\x1b[M \x00\r", 6) + keys}, codes},
+        {"X10 with Esc bytes", {"\x1b[M\x1b\x1b\x1b" + keys}, codes},
+        {"X10, 8-bit", {"\x9bM !!" + keys}, codes},
+        {"X10, cut by pauses", {"\x1b[M", " ", "!", "!", keys}, codes},
+        {"X10 with a UTF-8 lead last, then a pause", {"\x1b[M !\xc5", keys}, codes},
+        {"X10 with a UTF-8 lead, then no continuation", {"\x1b[M \xc5!" + keys}, codes},
+        {"UTF-8 (1005), two bytes each", {"\x1b[M\xc2\x80\xdf\xbf\xc3\x80" + keys}, codes},
+        {"UTF-8 (1005), mixed", {"\x1b[M \xc4\x80!" + keys}, codes},
+        {"UTF-8 (1005), cut by pauses", {"\x1b[M", "\xc4", "\x80", "\xc4\x80\xc4\x80", keys}, codes},
+        // Bytes that are X10's and UTF-8 alike: the report ends after its
+        // third byte at a pause, or at a byte that no report goes on with.
+        {"X10 that reads as UTF-8, then a pause", {"\x1b[M \xde\x80", keys}, codes},
+        {"X10 that reads as UTF-8 up to a lead, then a pause", {"\x1b[M \xde\x80\xc2", keys}, codes},
+        {"X10 press and release that read as UTF-8", {"\x1b[M \xde\x80\x1b[M#\xde\x80", keys}, codes},
+        {"SGR (1006) press", {"\x1b[<0;12;5M" + keys}, codes},
+        {"SGR (1006) release", {"\x1b[<0;12;5m" + keys}, codes},
+        {"SGR (1006) wheel far out", {"\x1b[<65;1000;300M" + keys}, codes},
+        {"SGR (1006), cut by pauses", {"\x1b[<", "0;12", ";5", "M", keys}, codes},
+        {"urxvt (1015)", {"\x1b[32;12;5M" + keys}, codes},
+        {"urxvt (1015), cut by a pause", {"\x1b[32;1", "2;5M", keys}, codes},
+        {"X10 between keys", {"3\x1b[M !!5\x1b[M#\x7f!0\r"}, codes},
+    };
+    for (const PartsCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.parts));
+        plat::KeyDecoder decoder;
         EXPECT_EQ(decode_parts(decoder, c.parts), c.codes);
         EXPECT_FALSE(decoder.partial());
     }

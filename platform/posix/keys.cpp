@@ -102,6 +102,7 @@ constexpr int alt_bracket = 26, alt_close_bracket = 27, alt_o = 24;
 constexpr int ctrl_at_code = 3;
 
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
+constexpr int mouse_characters = 3; // of an X10 mouse report: button, column, row
 constexpr int max_report_digits = 5;
 // The highest modifier parameter of xterm (Shift, Alt, Ctrl and Meta): a
 // report CSI 1 ; col R with a column above it is no F3.
@@ -264,6 +265,13 @@ bool KeyDecoder::is_cursor_report(uint8_t final)
 void KeyDecoder::finish_csi(uint8_t final)
 {
     state_ = ground;
+    if (final == 'M' && nparams_ == 0 && !private_) {
+        state_ = mouse; // X10's mouse report: three characters follow
+        mouse_bytes_ = mouse_chars_ = 0;
+        mouse_utf8_ = true;
+        mouse_lead_ = false;
+        return;
+    }
     if (private_ || is_cursor_report(final))
         return;
     const int modifier = nparams_ >= 2 ? params_[1] : 1;
@@ -313,6 +321,7 @@ void KeyDecoder::feed(uint8_t byte)
     case osc_start: feed_osc_start(byte); return;
     case osc:
     case osc_escape: feed_osc(byte); return;
+    case mouse: feed_mouse(byte); return;
     }
 }
 
@@ -445,6 +454,36 @@ void KeyDecoder::feed_osc(uint8_t byte)
     }
 }
 
+// X10's three characters after CSI M: button, column and row, each 32 more
+// than its value.  In X10's own mode they are three raw bytes of any value;
+// in the UTF-8 mode (1005) a value past 94 is two bytes, 0xC2 to 0xDF and
+// a continuation.  Both readings are followed: once the bytes are no UTF-8
+// characters the report is X10's, three bytes; while they are, it ends
+// with its third character, or after its third byte at a byte that cannot
+// go on with it (the next report's Esc) or at a pause.
+void KeyDecoder::feed_mouse(uint8_t byte)
+{
+    const bool continuation = byte >= 0x80 && byte <= 0xBF;
+    const bool lead = byte >= 0xC2 && byte <= 0xDF;
+    const bool starts = byte == 0 || (byte >= 0x20 && byte <= 0x7F) || lead; // a character there (0: past the edge)
+    const bool goes_on = mouse_utf8_ && (mouse_lead_ ? continuation : starts);
+    if (mouse_bytes_ >= mouse_characters && !goes_on) {
+        end_before(byte); // X10's report was whole
+        return;
+    }
+    ++mouse_bytes_;
+    if (!goes_on)
+        mouse_utf8_ = false;
+    else if (lead && !mouse_lead_)
+        mouse_lead_ = true;
+    else {
+        mouse_lead_ = false;
+        ++mouse_chars_;
+    }
+    if (mouse_utf8_ ? mouse_chars_ == mouse_characters : mouse_bytes_ == mouse_characters)
+        state_ = ground;
+}
+
 bool KeyDecoder::awaits_pause() const
 {
     switch (state_) {
@@ -452,6 +491,7 @@ bool KeyDecoder::awaits_pause() const
     case osc_start: return true;
     case csi:
     case ss3: return length_ == 0 && alt_code_ >= 0;
+    case mouse: return mouse_bytes_ >= mouse_characters; // whole as X10's, not yet in UTF-8
     default: return false;
     }
 }
@@ -463,6 +503,7 @@ void KeyDecoder::timeout()
     switch (state_) {
     case escape: push(27); break;
     case osc_start: push_extended(kf, alt_close_bracket); break;
+    case mouse: break; // X10's report, whole
     default: push_extended(kf, alt_code_); break; // ESC [ or ESC O alone
     }
     state_ = ground;

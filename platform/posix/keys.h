@@ -41,7 +41,11 @@
 // position report, CSI row ; col R.  The report's bytes are those of F3
 // with a modifier when the row is 1 (ESC [ 1 ; 2 R is Shift-F3): there they
 // are a report while one is awaited (expect_cursor_report) and when they
-// repeat the report the start-up had (heard_cursor_report).
+// repeat the report the start-up had (heard_cursor_report).  Nor are mouse
+// reports, which a terminal sends when another program left it in a mouse
+// mode: SGR (CSI < b ; x ; y M or m) and urxvt's (CSI b ; x ; y M) are
+// sequences like any other; X10's CSI M is followed by three raw bytes of
+// any value, or in the UTF-8 mode by three characters of one or two bytes.
 #pragma once
 
 #include <stddef.h>
@@ -84,7 +88,7 @@ public:
     int pop();                   // the next code, or -1 for none
 
 private:
-    enum State { ground, escape, csi, ss3, linux_fkey, osc_start, osc, osc_escape };
+    enum State { ground, escape, csi, ss3, linux_fkey, osc_start, osc, osc_escape, mouse };
     void push(int code);
     void push_extended(int prefix, int code);
     void push_key(int key, int modifier);
@@ -99,6 +103,7 @@ private:
     void feed_linux_fkey(uint8_t byte);
     void feed_osc_start(uint8_t byte);
     void feed_osc(uint8_t byte);
+    void feed_mouse(uint8_t byte);
 
     State state_ = ground;
     uint8_t erase_ = 127;
@@ -110,6 +115,11 @@ private:
     int utf8_left_ = 0;    // continuation bytes still due to a UTF-8 character
     int alt_code_ = -1;    // ESC [ or ESC O with no sequence is Alt-[ or Alt-O: its code; -1 for 0x9B
     int length_ = 0;       // bytes of the sequence after its introducer
+    // An X10 mouse report: its bytes so far, and its characters in the
+    // UTF-8 mode while the bytes can be that mode's.
+    int mouse_bytes_ = 0, mouse_chars_ = 0;
+    bool mouse_utf8_ = false;
+    bool mouse_lead_ = false; // the last byte leads a two-byte character
     int queue_[8] = {};
     int head_ = 0, count_ = 0;
 };
