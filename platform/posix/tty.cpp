@@ -1,6 +1,8 @@
 // The keyboard of a terminal in raw mode.  A key wait draws what is
 // pending, then waits for a byte or a signal; a lone Esc is told from the
-// start of a key sequence by a short pause (KeyDecoder::esc_timeout_ms).
+// start of a key sequence by a short pause (KeyDecoder::esc_timeout_ms),
+// waited for only while the decoder awaits it: the rest of a sequence that
+// has begun is waited for without limit.
 #include "platform/posix/tty.h"
 
 #include <errno.h>
