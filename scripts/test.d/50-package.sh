@@ -112,7 +112,7 @@ printf '%s\n' ./bin/vantreel ./bin/vantreel-design ./share/doc/vantreel/CHANGELO
 diff "$work/expected.txt" "$work/installed.txt" >&2 || fail "cmake --install installs other files"
 printf '%s' "$keys" | "$work/prefix/bin/vantreel" > "$work/installed.out"
 same "$work/session.out" "$work/installed.out" "the installed program writes another session"
-"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors": \["3.6", "470"\]' ||
+"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors":\["3.6","470"\]' ||
   fail "the installed vantreel-design does not answer 350 mA with 3.6 and 470 ohms"
 
 # ---- deb: the Debian package ---------------------------------------------
