@@ -122,13 +122,13 @@ static void calc_put_heat(CalcText *out)
             calc_put(out, ", %.*f %s on the one given", int(CALC_C_DECIMALS), d.tj_sink_c, calc_degrees_c);
         }
         calc_put(out, "\n");
-        calc_put_label(out, "heat sink needed");
+        calc_put_label(out, "heat sink");
         if (!d.sink_needed_given) {
-            calc_put(out, "none will do\n");
+            calc_put(out, "none is enough\n");
         } else if (d.sink_needed_k_per_w > 0.0) {
             calc_put(out, "%.*f K/W or less\n", int(CALC_K_PER_W_DECIMALS), d.sink_needed_k_per_w);
         } else {
-            calc_put(out, "none\n");
+            calc_put(out, "none needed\n");
         }
     }
     if (d.vin_max_given) {

@@ -262,8 +262,8 @@ fi
 
 # ---- readme: the README's sessions and recipe ----------------------------
 echo "package: the README's sessions"
-python3 tests/docs/readme.py "$bare/vantreel" README.md >/dev/null || {
-  python3 tests/docs/readme.py "$bare/vantreel" README.md >&2
+python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >/dev/null || {
+  python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >&2
   fail "the README's sessions are not the program's output"
 }
 if can "readme recipe" iconv col; then
