@@ -60,18 +60,21 @@ struct CalcPackageData {
     double p_spec_w = 0.0;                  // the power up to which its figures hold; 0.0: none given
 };
 
+// The packages a regulator comes in, at most; the reference's three figures.
+enum { CALC_PACKAGES_MAX = 2 };
+enum { CALC_VREF_MIN = 0, CALC_VREF_TYP = 1, CALC_VREF_MAX = 2 };
+
 // The typical data-sheet figures of a regulator.  Currents in mA, voltages
 // in V, temperatures in degrees C.
-enum { CALC_PACKAGES_MAX = 2, CALC_VREF_MIN = 0, CALC_VREF_TYP = 1, CALC_VREF_MAX = 2 };
 struct CalcRegulatorData {
     const char *name;
-    double max_ma;       // the most current it is made for
-    double vref_v[3];    // between OUT and ADJ: least, typical, most
-    double adjust_typ_ma; // from the adjust pin into the load
+    double max_ma;                               // the most current it is made for
+    double vref_v[3];                            // between OUT and ADJ: least, typical, most
+    double adjust_typ_ma;                        // from the adjust pin into the load
     double adjust_max_ma;
-    double min_load_ma;  // below which it may not regulate
-    double vdiff_max_v;  // input less output up to which its figures hold
-    double tj_max_c;     // the junction's limit
+    double min_load_ma;                          // below which it may not regulate
+    double vdiff_max_v;                          // input less output up to which its figures hold
+    double tj_max_c;                             // the junction's limit
     CalcPackageData packages[CALC_PACKAGES_MAX]; // the first is the default
 };
 

@@ -202,15 +202,20 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     figures.append(row);
   }
 
+  // A rating as it is sold, or that none is enough.
+  function rating(watts) {
+    return watts === null ? "above 10" : String(watts);
+  }
+
   // The figures of a network's resistors, in rows: a pair's two; of an
   // array, each value once, smallest (hottest) first, as its parts have it.
   function resistorRows(d) {
-    const rating = r => r === null ? "above 10" : String(r);
     const rows = d.network === "array"
       ? d.parts.map(part => [d.resistors.indexOf(part.value), `${part.value} ohms, ${part.count} of the ten`])
       : d.resistors.map((value, k) => [k, `${value} ohms`]);
-    rows.forEach(([k, label], n) => addRow(label, [`p-max-${n + 1}`, d.p_max_w[k].toFixed(3)], "\u00a0W at most, rated\u00a0",
-                                           [`rating-${n + 1}`, rating(d.rating_w[k])], "\u00a0W"));
+    rows.forEach(([k, label], n) => addRow(label, [`p-max-${n + 1}`, d.p_max_w[k].toFixed(3)],
+                                           "\u00a0W at most, rated\u00a0", [`rating-${n + 1}`, rating(d.rating_w[k])],
+                                           "\u00a0W"));
   }
 
   // The design check of the last report for the panel's inputs, from the
@@ -245,8 +250,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     for (const name of NUMBERS) inputs[name].setAttribute("aria-invalid", String(refused.includes(name)));
     const notTaken = document.getElementById("not-taken");
     notTaken.hidden = !refused.length;
-    notTaken.textContent = "Not taken: " + refused.map(name => document.querySelector(`label[for=${name}]`).textContent)
-      .join(", ") + "; the figures are for the default.";
+    const labelOf = name => document.querySelector(`label[for=${name}]`).textContent;
+    notTaken.textContent = `Not taken: ${refused.map(labelOf).join(", ")}; the figures are for the default.`;
 
     const joined = values => values.join(d.network === "array" ? " " : " and ");
     document.getElementById("design-for").textContent =
@@ -279,11 +284,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (safe.i_max_ma === null) {
       addRow("Safe network", ["safe-values", "none"]);
     } else {
-      addRow("Safe network", ["safe-values", joined(safe.resistors)], "\u00a0ohms, highest ", ["safe-i-max", mA(safe.i_max_ma)],
-             "\u00a0mA");
+      addRow("Safe network", ["safe-values", joined(safe.resistors)], "\u00a0ohms, highest ",
+             ["safe-i-max", mA(safe.i_max_ma)], "\u00a0mA");
+      // As the network's own: a pair's two, an array's values once each.
       const ratings = d.network === "array" ? safe.parts.map(part => part.rating_w) : safe.rating_w;
-      addRow("Safe ratings", ...ratings.flatMap((r, n) => [n ? ", " : "", [`safe-rating-${n + 1}`, r === null ? "above 10" : String(r)],
-                                                           "\u00a0W"]));
+      addRow("Safe ratings",
+             ...ratings.flatMap((r, n) => [n ? ", " : "", [`safe-rating-${n + 1}`, rating(r)], "\u00a0W"]));
       addRow("Safe parts", ["safe-parts", answer.safe_parts]);
     }
     figures.hidden = false;

@@ -133,7 +133,8 @@ class Formats(unittest.TestCase):
         for figure in ("332.561 mA", "349.932 mA", "367.653 mA, 5.0 % above 350 mA", "0.474 W at most, rated 1 W",
                        "0.478 W", "1 × 3.6 Ω 1 W 1 %, 1 × 470 Ω 0.125 W 1 %", "4.30 V, input at least 10.70 V",
                        "1.618 W", "120.9 °C", "heat sink           none needed", "input at most       12.22 V",
-                       "3.9 and 100 ohms in parallel, highest 349.932 mA", "1 × 3.9 Ω 1 W 1 %, 1 × 100 Ω 0.125 W 1 %"):
+                       "3.9 and 100 ohms in parallel, highest 349.932 mA",
+                       "1 × 3.9 Ω 1 W 1 %, 1 × 100 Ω 0.125 W 1 %"):
             self.assertIn(figure, blocks[0])
         self.assertNotIn("warning", blocks[0])
 

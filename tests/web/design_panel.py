@@ -37,6 +37,9 @@ DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
 DESIGN_OPTIONS = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
 NUMBERS = ["tcr", "vin", "vload", "ambient", "heatsink"]
 DEFAULTS = {"tolerance": "1", **{name: "" for name in NUMBERS}}
+# The numbers' keys among the JSON's inputs.
+TAKEN_AS = {"tcr": "tcr_ppm", "vin": "vin_v", "vload": "vload_v", "ambient": "ambient_c",
+            "heatsink": "heatsink_k_per_w"}
 
 # (name, the address's fragment, steps): a step is an entry ("350") or the
 # panel's inputs to change ({"vin": "12"}).
@@ -230,9 +233,10 @@ def session(args, env, browser, name, fragment, steps):
             used = d["inputs"]
             inputs.update(regulator=used["regulator"], package=used["package"])
             panel = check_panel(browser, what, expected_panel(d), d["warnings"], used, said_before)
-            refused = [n for n in NUMBERS if inputs[n] and (n not in ("vin", "vload") or inputs["vin"] and inputs["vload"])
-                       and used[{"tcr": "tcr_ppm", "vin": "vin_v", "vload": "vload_v", "ambient": "ambient_c",
-                                 "heatsink": "heatsink_k_per_w"}[n]] != float(inputs[n])]
+            # A number given and not taken; one voltage alone is no input.
+            alone = not (inputs["vin"] and inputs["vload"])
+            refused = [n for n in NUMBERS if inputs[n] and not (alone and n in ("vin", "vload"))
+                       and used[TAKEN_AS[n]] != float(inputs[n])]
             expect(sorted(panel["refused"]) == sorted(refused),
                    f"{what}: the panel marks {panel['refused']} as not taken, not {refused}")
             address = {k: v for k, v in inputs.items()
