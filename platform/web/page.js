@@ -182,7 +182,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   }
 
   // A row of figures: its label, then its pieces, each a text or a figure
-  // [name, text] in an element of its own.
+  // [name, text] in an element of its own; [name, text, true] for parts
+  // ("1 × 3.6 Ω 1 W 1 %, ..."), which wrap between parts only.
   function addRow(label, ...pieces) {
     const row = document.createElement("div");
     const term = document.createElement("dt");
@@ -195,7 +196,13 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       }
       const figure = document.createElement("span");
       figure.dataset.figure = piece[0];
-      figure.textContent = piece[1];
+      if (!piece[2]) figure.textContent = piece[1];
+      else piece[1].split(", ").forEach((part, n) => {
+        const whole = document.createElement("span");
+        whole.className = "part";
+        whole.textContent = part;
+        figure.append(n ? ", " : "", whole);
+      });
       value.append(figure);
     }
     row.append(term, value);
@@ -266,7 +273,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
            ["excess", (d.excess_pct < 0 ? "" : "+") + d.excess_pct.toFixed(1)], "\u00a0% against the wanted current");
     resistorRows(d);
     addRow("Total power", ["p-total", d.p_total_w.toFixed(3)], "\u00a0W");
-    addRow("Parts", ["parts", answer.parts]);
+    addRow("Parts", ["parts", answer.parts, true]);
     if (d.headroom_v !== null) {
       addRow("Headroom", ["headroom", d.headroom_v.toFixed(2)], "\u00a0V");
       addRow("Input at least", ["vin-min", d.vin_min_v.toFixed(2)], "\u00a0V");
@@ -290,7 +297,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       const ratings = d.network === "array" ? safe.parts.map(part => part.rating_w) : safe.rating_w;
       addRow("Safe ratings",
              ...ratings.flatMap((r, n) => [n ? ", " : "", [`safe-rating-${n + 1}`, rating(r)], "\u00a0W"]));
-      addRow("Safe parts", ["safe-parts", answer.safe_parts]);
+      addRow("Safe parts", ["safe-parts", answer.safe_parts, true]);
     }
     figures.hidden = false;
     document.getElementById("no-voltages").hidden = used.vin_v !== null;
