@@ -14,11 +14,6 @@
 
 DrawRecord DrawState;
 
-// The signs the texts use, in UTF-8.
-static const char calc_ohm[] = "\u03A9";
-static const char calc_times[] = "\u00D7";
-static const char calc_degrees[] = "\u00B0C";
-
 // Every drawing is at least this wide; a wide array makes its own wider.
 static const double calc_drawing_width = 400.0;
 // Texts: figures and labels, the names of pins and ticks, the captions.
@@ -132,16 +127,6 @@ static void calc_close(CalcDrawing *drawing, double height)
 
 // ---- Figures as texts ----
 
-// A rating as sold, or the words for none (above the largest sold).
-static void calc_rating_text(char *text, size_t size, double rating_w)
-{
-    if (rating_w > 0.0) {
-        snprintf(text, size, "%g W", rating_w);
-    } else {
-        snprintf(text, size, "above 10 W");
-    }
-}
-
 // A network of DesignState as drawn: a pair's two resistors, or an array's
 // parts, the groups of equal values, smallest first.  The figures' names
 // start with `prefix`.
@@ -155,7 +140,8 @@ static void calc_network_drawing(CalcNetworkDrawing *net, const DesignNetwork &n
         net->parts = 2;
         for (int32_t k = 0; k < 2; k++) {
             snprintf(net->value[k], sizeof net->value[k], "%s %s", network.resistor_text[k], calc_ohm);
-            calc_rating_text(net->rating[k], sizeof net->rating[k], network.rating_w[k]);
+            CalcText rating = calc_text_start(net->rating[k], CALC_SHAPE_TEXT_SIZE);
+            calc_put_rating(&rating, network.rating_w[k]);
             snprintf(net->value_figure[k], CALC_FIGURE_SIZE, "%svalue-%d", prefix, int(k + 1));
             snprintf(net->rating_figure[k], CALC_FIGURE_SIZE, "%srating-%d", prefix, int(k + 1));
         }
@@ -165,10 +151,10 @@ static void calc_network_drawing(CalcNetworkDrawing *net, const DesignNetwork &n
     net->branches = network.part_count;
     net->parts = network.part_count;
     for (int32_t k = 0; k < network.part_count; k++) {
-        const DesignPart &part = network.parts[k];
-        snprintf(net->value[k], sizeof net->value[k], "%d %s %s %s", int(part.count), calc_times, part.text,
-                 calc_ohm);
-        calc_rating_text(net->rating[k], sizeof net->rating[k], part.rating_w);
+        CalcText value = calc_text_start(net->value[k], CALC_SHAPE_TEXT_SIZE);
+        calc_put_part_value(&value, network.parts[k]);
+        CalcText rating = calc_text_start(net->rating[k], CALC_SHAPE_TEXT_SIZE);
+        calc_put_rating(&rating, network.parts[k].rating_w);
         snprintf(net->value_figure[k], CALC_FIGURE_SIZE, "%spart-%d", prefix, int(k + 1));
         snprintf(net->rating_figure[k], CALC_FIGURE_SIZE, "%spart-rating-%d", prefix, int(k + 1));
     }
@@ -178,8 +164,7 @@ static void calc_network_drawing(CalcNetworkDrawing *net, const DesignNetwork &n
 // and 470 Ω rated 0.125 W".
 static void calc_put_network_words(CalcText *out, const CalcNetworkDrawing *net)
 {
-    static const char *const phrases[3] = {"in parallel", "in series", "ten in parallel"};
-    calc_put(out, "%s: ", phrases[DesignState.network]);
+    calc_put(out, "%s: ", calc_network_phrase(DesignState.network));
     for (int32_t k = 0; k < net->parts; k++) {
         calc_put(out, "%s%s rated %s", k == 0 ? "" : k + 1 == net->parts ? " and " : ", ", net->value[k],
                  net->rating[k]);
@@ -590,7 +575,7 @@ static void calc_draw_heat_row(const CalcHeatScale *scale, double y, double cels
     calc_rect(calc_heat_style(celsius, limit_c), calc_heat_track_x, y,
               calc_heat_x(scale, celsius) - calc_heat_track_x, calc_heat_bar_height);
     calc_label(calc_heat_track_end + 6.0, y + calc_heat_bar_height - 3.0, CALC_ANCHOR_START, calc_label_px,
-               "figure", figure, "%.*f %s", int(CALC_C_DECIMALS), celsius, calc_degrees);
+               "figure", figure, "%.*f %s", int(CALC_C_DECIMALS), celsius, calc_degrees_c);
 }
 
 // The heat sink's figure in words: none needed, the most K/W that does,
@@ -638,11 +623,11 @@ static void calc_draw_heat(void)
     const double limit_x = calc_heat_x(&scale, limit_c);
     calc_line("limit", limit_x, calc_heat_first_row - 6.0, limit_x, bottom + 4.0);
     calc_label(limit_x, calc_heat_first_row - 9.0, CALC_ANCHOR_MIDDLE, calc_small_px, "label", "tj-max",
-               "limit %g %s", limit_c, calc_degrees);
+               "limit %g %s", limit_c, calc_degrees_c);
     const double ambient_x = calc_heat_x(&scale, d.ambient_c);
     calc_line("axis", ambient_x, bottom, ambient_x, bottom + 5.0);
     calc_label(ambient_x, bottom + 17.0, CALC_ANCHOR_MIDDLE, calc_small_px, "label", "ambient", "ambient %.15g %s",
-               d.ambient_c, calc_degrees);
+               d.ambient_c, calc_degrees_c);
 
     char sink[CALC_SHAPE_TEXT_SIZE];
     calc_sink_text(sink, sizeof sink);
@@ -654,13 +639,13 @@ static void calc_draw_heat(void)
     CalcText out = calc_text_start(drawing->desc, CALC_DRAWING_DESC_SIZE);
     calc_put(&out, "At worst the regulator turns %.*f W into heat, in %s at %.15g %s around it. Its junction reaches "
                    "%.*f %s without a heat sink",
-             int(CALC_W_DECIMALS), d.regulator_w, calc_package_name(d.package_used), d.ambient_c, calc_degrees,
-             int(CALC_C_DECIMALS), d.tj_bare_c, calc_degrees);
+             int(CALC_W_DECIMALS), d.regulator_w, calc_package_name(d.package_used), d.ambient_c, calc_degrees_c,
+             int(CALC_C_DECIMALS), d.tj_bare_c, calc_degrees_c);
     if (d.heatsink_given) {
-        calc_put(&out, " and %.*f %s on the heat sink of %.15g K/W", int(CALC_C_DECIMALS), d.tj_sink_c, calc_degrees,
+        calc_put(&out, " and %.*f %s on the heat sink of %.15g K/W", int(CALC_C_DECIMALS), d.tj_sink_c, calc_degrees_c,
                  d.heatsink_k_per_w);
     }
-    calc_put(&out, ", against its limit of %g %s. Heat sink needed: %s.", limit_c, calc_degrees, sink);
+    calc_put(&out, ", against its limit of %g %s. Heat sink needed: %s.", limit_c, calc_degrees_c, sink);
     DrawState.overflow = DrawState.overflow || !out.fits;
 }
 

@@ -312,6 +312,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       item.append(label, ": " + answer.advice[n]);
       warnings.append(item);
     });
+    showDrawings(answer.drawings);
     if (say) sayDesign();
   }
 
@@ -368,6 +369,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     figures.hidden = true;
     figures.textContent = "";
     document.getElementById("warnings").textContent = "";
+    document.getElementById("drawings").textContent = "";
     document.getElementById("not-taken").hidden = true;
     document.getElementById("design-for").textContent = "For the last report: enter a current first.";
     document.getElementById("no-voltages").hidden = number(inputs.vin) !== null && number(inputs.vload) !== null;
