@@ -4,14 +4,14 @@
 
 enum { CON_LINE_MAX = 264 };
 
-// A key code: the byte from _getch, or 224 * 256 + the second code of a key
-// reported with the prefix 224.  Other prefixes (0 for the function keys)
-// come back as they are, and their second code as the next key.
+// A key code: the byte of a plain key, or 224 * 256 + the second code of a
+// key reported with the prefix 224.  Other prefixes (0 for the function
+// keys) come back as they are, and their second code as the next key.
 int con_getkey(void)
 {
-    int code = _getch();
+    int code = plat_next_key();
     if (code == 224)
-        code = 224 * 256 + _getch();
+        code = 224 * 256 + plat_next_key();
     return code;
 }
 
@@ -20,7 +20,7 @@ int con_getkey(void)
 int con_blank(int count)
 {
     for (int i = 0; i < count; ++i)
-        WriteConsoleA(ConsoleState.handle, " ", 1, &ConsoleState.io_count, nullptr);
+        plat_draw_text(ConsoleState.handle, " ", 1, &ConsoleState.io_count);
     con_set_cursor();
     return 0;
 }

@@ -256,9 +256,9 @@ TEST(Session, RedirectedOutputIsTheTextsInOrder)
 {
     const std::string expected = joined(texts::banner) + prompt + "12A" + invalid + "5001" + "5001" + out_of_range +
                                  "" + invalid + "-350" + report_minus_350 + prompt + "0" + closing;
-    for (DWORD type : {DWORD(FILE_TYPE_DISK), DWORD(FILE_TYPE_PIPE), DWORD(FILE_TYPE_CHAR)}) {
-        SCOPED_TRACE("file type " + std::to_string(type));
-        vcon::open_redirected(type);
+    for (plat::Output kind : {plat::Output::file, plat::Output::pipe, plat::Output::device}) {
+        SCOPED_TRACE("output kind " + std::to_string(int(kind)));
+        vcon::open_redirected(kind);
         vcon::push_keys("12a\r5001\r\x1b-350\r0\r");
         ASSERT_EQ(test::run_program(), 0);
         EXPECT_EQ(vcon::output(), expected);

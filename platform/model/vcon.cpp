@@ -48,10 +48,10 @@ void keys_ran_out()
     throw KeysRanOut{};
 }
 
-void start(bool has_screen, DWORD file_type)
+void start(bool has_screen, plat::Output kind)
 {
     PlatformState.has_screen = has_screen;
-    PlatformState.file_type = file_type;
+    PlatformState.output = kind;
     PlatformState.failed = false;
     PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, flush, next_key,
                                       keys_ran_out};
@@ -65,13 +65,13 @@ namespace vcon {
 
 void open(int cols, int rows)
 {
-    start(true, FILE_TYPE_CHAR);
+    start(true, plat::Output::device);
     PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
 }
 
-void open_redirected(DWORD file_type)
+void open_redirected(plat::Output kind)
 {
-    start(false, file_type);
+    start(false, kind);
 }
 
 void set_cursor(int col, int row)

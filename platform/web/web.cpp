@@ -1,9 +1,9 @@
 // The browser back end: the console model of platform/model (screen.h),
 // 80 x 25 as a console window opens, handed to the page (page.js) to draw
 // before every key wait, and the program's texts, for the page to read out.
-// Keys come from the page as the codes of the Windows run-time's _getch;
-// the wait for one gives the browser back its event loop (Asyncify), so the
-// calculator's blocking read stays as it is.  The page's design panel asks
+// Keys come from the page as the codes of plat_next_key; the wait for one
+// gives the browser back its event loop (Asyncify), so the calculator's
+// blocking read stays as it is.  The page's design panel asks
 // for the design check of the last report (web_design), by a call into the
 // program while it waits for a key.
 #include <emscripten.h>
@@ -91,8 +91,8 @@ WebReportRecord WebReport;
 constexpr int web_design_size = CALC_DESIGN_TEXT_SIZE + 1024;
 char web_design_text[web_design_size];
 
-// The bytes of WriteFile and plat_putchar: the program's texts.  The entry
-// field's echo is drawn by the console calls, which do not pass here.
+// The program's texts (plat_write_text).  The entry field is drawn on the
+// screen alone (plat_draw_text), and so is the start-up probe.
 void write(const char *bytes, size_t count)
 {
     const bool reporting = SelectionState.actual_ma > 0.0;
@@ -141,7 +141,7 @@ void end_program()
 void plat_startup(void)
 {
     PlatformState.ops = Backend{write, flush, wait_key, end_program};
-    PlatformState.file_type = FILE_TYPE_CHAR;
+    PlatformState.output = Output::device;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell);
 }
