@@ -45,6 +45,10 @@ int con_clear(void);
 void con_write(const char *text, int colour);
 int con_put_run(const char *text, int count, int colour, int via_file);
 int con_put_control(uint8_t ch);
+// A report of a search is written between these two: the back ends that
+// read the output out or show it otherwise are told (plat_tell).
+void con_report_begin(void);
+void con_report_end(void);
 
 // Input.
 void con_read_line(char *buffer, int colour, int size, int width);

@@ -31,7 +31,8 @@ int con_blank(int count)
 // at most and never reaches the last column.  A cancel, marked by the byte
 // 27 at the start of the buffer, gives back the content the buffer had on
 // entry.  On return the real cursor stands behind the text shown and the
-// cursor model still at the start of the field.
+// cursor model still at the start of the field, and the back ends have been
+// told that an entry was read.
 void con_read_line(char *buffer, int colour, int size, int width)
 {
     char saved_text[CON_LINE_MAX];
@@ -87,4 +88,5 @@ void con_read_line(char *buffer, int colour, int size, int width)
             buffer[i] = saved_text[i];
         buffer[i] = 0;
     }
+    plat_tell(PLAT_ENTRY_READ);
 }

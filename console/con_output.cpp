@@ -81,6 +81,15 @@ int con_put_control(uint8_t ch)
     return 0;
 }
 
+void con_report_begin(void)
+{
+    plat_tell(PLAT_REPORT_BEGINS);
+}
+
+void con_report_end(void)
+{
+    plat_tell(PLAT_REPORT_ENDS);
+}
 
 // Writes `count` characters and colours their cells one by one, starting
 // at the real cursor.  The cursor model is left as the caller had it.

@@ -4,7 +4,8 @@
 // The layer asks what the screen is, writes the program's text, draws the
 // entry field at the cursor, colours a cell, moves the cursor, scrolls,
 // reads a cell back for its start-up probe and reads keys; the report
-// formats its figures here.  Two implementations:
+// formats its figures here; and the back ends are told three moments that
+// give the output its meaning (plat_tell).  Two implementations:
 //
 //   platform/windows  the real console: each function makes the one
 //                     console or run-time call it stands for (named with
@@ -76,3 +77,15 @@ int plat_next_key(void);
 // Bounded formatting with the C conversions: at most `count` bytes; a text
 // that does not fit gives -1 and `count` bytes, without a terminator.
 int plat_format(char *buffer, size_t count, const char *format, ...) __attribute__((format(printf, 3, 4)));
+
+// What the output means, for the back ends that show it otherwise than as
+// a screen (the page reads answers out, the dumb terminal has echoed the
+// keys itself); a console needs none of it.
+enum PlatEvent {
+    PLAT_REPORT_BEGINS, // the report of a search: its text follows
+    PLAT_REPORT_ENDS,   // ... and is written whole
+    PLAT_ENTRY_READ,    // the line editor gave an entry; the program's
+                        // echo of it comes next, on the entry's row: its
+                        // output up to the first line feed
+};
+void plat_tell(PlatEvent event);

@@ -3,8 +3,9 @@
 //
 // The seam is plat_console.h, the console as the program means it: the
 // console layer (console/) writes text, draws the entry field, colours
-// cells, moves the cursor, scrolls and reads keys through it.  The build
-// chooses what stands behind it:
+// cells, moves the cursor, scrolls and reads keys through it, and tells the
+// back ends when a report begins and ends and when an entry was read.  The
+// build chooses what stands behind it:
 //
 //   platform/windows  the real console and run-time: each function one
 //                     call of theirs, so the calls keep their order

@@ -34,6 +34,9 @@ struct Backend {
     // failure (the tests' console returns to the test instead).  Does not
     // return.
     void (*end_program)();
+    // What the output means (plat_tell); nullptr for a back end that shows
+    // the screen and nothing else.
+    void (*told)(PlatEvent event);
 };
 
 constexpr int no_more_keys = -1;
@@ -54,5 +57,15 @@ extern PlatformRecord PlatformState;
 
 // The write operation of every back end with a screen.
 void write_to_screen(const char *bytes, size_t count);
+
+// The entry's echo, which a back end that shows the output otherwise than
+// on a screen leaves out: after each PLAT_ENTRY_READ, the output up to its
+// first line feed (plat_console.h).
+struct EchoRecord {
+    bool pending = false; // an entry was read; its echo has not ended yet
+};
+// How many of `count` bytes, from the start, are still the echo; the echo
+// ends at a line feed among them, which is not counted.
+size_t echo_length(EchoRecord &echo, const char *bytes, size_t count);
 
 } // namespace plat

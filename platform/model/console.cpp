@@ -140,3 +140,9 @@ int plat_format(char *buffer, size_t count, const char *format, ...)
         memcpy(buffer, whole, count);
     return -1;
 }
+
+void plat_tell(PlatEvent event)
+{
+    if (PlatformState.ops.told)
+        PlatformState.ops.told(event);
+}

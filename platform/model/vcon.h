@@ -44,6 +44,15 @@ int rows();
 const std::string &output(); // the bytes written to a redirected output
 int scroll_calls();          // scrolls asked for since open
 
+// What the back ends were told since open (plat_tell), each with the count
+// of bytes that output() held then and of the keys read by then.
+struct Told {
+    PlatEvent event;
+    size_t at;
+    int keys_read;
+};
+const std::vector<Told> &told();
+
 // Runs `entry` with the arguments (argument 0 included) and returns its
 // result, or -1 when it asked for a key after the queued ones ran out.
 // `entry` may be any callable, so a test can hand its own state to it.

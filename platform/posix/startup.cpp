@@ -163,6 +163,7 @@ void plat_startup(void)
         p.has_screen ? terminal_flush : stream_flush,
         raw_keys ? tty_wait_key : stream_wait_key,
         end_program,
+        plain_text ? dumb_terminal_told : nullptr,
     };
     // With a terminal to keep in order, a stop from outside is caught too;
     // without one the default stop is right.

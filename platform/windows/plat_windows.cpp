@@ -14,6 +14,7 @@
 //   plat_write_probe     WriteFile of the one byte
 //   plat_next_key        _getch
 //   plat_format          _vsnprintf, the engine of _snprintf
+//   plat_tell            nothing: the console shows what is drawn
 //
 // What this file adds:
 //
@@ -479,4 +480,8 @@ int plat_format(char *buffer, size_t count, const char *format, ...)
     int n = _vsnprintf(buffer, count, format, args);
     va_end(args);
     return n;
+}
+
+void plat_tell(PlatEvent)
+{
 }
