@@ -146,13 +146,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   }
 
   // What the program wrote since it last waited for a key, into the live
-  // region as one answer.  Its answers start on a new row; what stands
-  // before the first line feed is the entry just made, echoed (or, at the
-  // start, the console check's X, rubbed out at once).
+  // region as one answer: its texts without the echo of the entry just
+  // made, which the program leaves out (web.cpp).
   function announce(written, cols) {
-    const start = written.indexOf("\n");
-    if (start < 0) return;
-    const rows = laidOut(written.slice(start + 1), cols);
+    const rows = laidOut(written, cols);
     while (rows.length && !rows[0]) rows.shift();
     while (rows.length && !rows[rows.length - 1]) rows.pop();
     if (!rows.length) return;
