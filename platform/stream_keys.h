@@ -19,12 +19,14 @@
 
 #include <stdint.h>
 
+#include "platform/key_codes.h"
+
 namespace plat {
 
 // The first code of the two of an extended key (the cursor block).
 constexpr bool is_key_prefix_byte(uint8_t byte)
 {
-    return byte == 224;
+    return byte == cursor_prefix;
 }
 
 constexpr int no_stream_key = -1;
