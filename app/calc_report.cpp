@@ -3,7 +3,7 @@
 // Labels and remarks in light grey, figures in bright white.
 #include "app/calc.h"
 #include "console/con.h"
-#include "platform/platform.h"
+#include "platform/plat_console.h"
 
 // Every figure is formatted into one of these before it is written.
 static char report_line[CALC_TEXT_SIZE];
@@ -22,14 +22,14 @@ void calc_report(void)
 
     con_write("\n\n    Wanted Current:  ", CALC_LIGHT_GREY);
     const double sign = wanted_ma > 0.0 ? 1.0 : -1.0;
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", wanted_ma * sign);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f mA", wanted_ma * sign);
     con_write(report_line, CALC_BRIGHT_WHITE);
     // Three blanks, a tab and seven backspaces put the remark at column 33
     // whatever the length of the figure before it.
     con_write("   \t\b\b\b\b\b\b\b(Specified as integer.)", CALC_LIGHT_GREY);
 
     con_write("\n    Actual Current:  ", CALC_LIGHT_GREY);
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", SelectionState.actual_ma);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f mA", SelectionState.actual_ma);
     con_write(report_line, CALC_BRIGHT_WHITE);
     // 0xE6 is the micro sign of the console's code page.
     con_write("   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)", CALC_LIGHT_GREY);
@@ -39,7 +39,7 @@ void calc_report(void)
         for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
             calc_value_text(array_text[k],
                             SelectionState.value_table[SelectionState.array_index[k]]);
-            _snprintf(report_line, CALC_TEXT_SIZE, "%s  ", array_text[k]);
+            plat_format(report_line, CALC_TEXT_SIZE, "%s  ", array_text[k]);
             con_write(report_line, CALC_BRIGHT_WHITE);
         }
         return;
@@ -51,7 +51,7 @@ void calc_report(void)
     calc_value_text(value_text_b, ohms_b);
 
     con_write("\n\n    Resistor Value:     ", CALC_LIGHT_GREY);
-    _snprintf(report_line, CALC_TEXT_SIZE, "%s\t%s", value_text_a, value_text_b);
+    plat_format(report_line, CALC_TEXT_SIZE, "%s\t%s", value_text_a, value_text_b);
     con_write(report_line, CALC_BRIGHT_WHITE);
     con_write("\t  Ohms", CALC_LIGHT_GREY);
 
@@ -68,11 +68,11 @@ void calc_report(void)
         watts_a = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_a;
         watts_b = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_b;
     }
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f\t%0.3f", watts_a, watts_b);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f\t%0.3f", watts_a, watts_b);
     con_write(report_line, CALC_BRIGHT_WHITE);
     con_write("\t  Watts", CALC_LIGHT_GREY);
 
-    _snprintf(report_line, CALC_TEXT_SIZE, "%s", wanted_ma < 0.0 ? "SERIES" : "PARALLEL");
+    plat_format(report_line, CALC_TEXT_SIZE, "%s", wanted_ma < 0.0 ? "SERIES" : "PARALLEL");
     con_write("\n\n    Network Config:  ", CALC_LIGHT_GREY);
     // The network word stays light grey.
     con_write(report_line, CALC_LIGHT_GREY);

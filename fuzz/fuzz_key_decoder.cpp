@@ -28,10 +28,12 @@
 //     and the stream's codes are those of the first run.
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/posix/keys.h"
 
 namespace {
@@ -41,31 +43,21 @@ struct Event {
     uint8_t byte;
 };
 
-// The second codes that the Windows run-time gives after 224: the cursor
-// block alone and with Ctrl, F11 and F12 alone and with Shift, Ctrl, Alt.
-bool cursor_code(int code)
+// A prefix and a second code that the Windows run-time gives together: a
+// key of the table in any form, Ctrl-@, or Alt with a character.
+bool is_key(int prefix, int code)
 {
-    switch (code) {
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 115: case 116: case 117: case 118: case 119: case 132: case 141: case 145: case 146: case 147:
+    for (const plat::ExtendedKey &k : plat::extended_keys)
+        for (const plat::KeyCode &c : k.form)
+            if (c.prefix == prefix && c.code == code)
+                return true;
+    if (prefix == plat::ctrl_at.prefix && code == plat::ctrl_at.code)
         return true;
-    default:
-        return code >= 133 && code <= 140;
-    }
-}
-
-// ... and after 0: Ctrl-@, Shift-Tab, F1 to F10 alone and with Shift, Ctrl, Alt,
-// the cursor block with Alt, and Alt with a character (its scan code; the
-// digit row's own codes).
-bool function_code(int code)
-{
-    switch (code) {
-    case 3: case 15: case 151: case 152: case 153: case 155: case 157: case 159: case 160: case 161: case 162: case 163:
-        return true;
-    default:
-        return (code >= 59 && code <= 68) || (code >= 84 && code <= 113) || (code >= 16 && code <= 27) ||
-               (code >= 30 && code <= 41) || (code >= 43 && code <= 53) || (code >= 120 && code <= 131);
-    }
+    if (prefix == plat::function_prefix)
+        for (const plat::KeyRow &row : plat::key_rows)
+            if (code >= row.first_code && code < row.first_code + int(strlen(row.plain)))
+                return true; // each row of keys has consecutive codes
+    return false;
 }
 
 // One key as the decoder queues it: one code, or a prefix and its code.
@@ -145,10 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The group, as keys: a prefix with a second code the run-time
         // gives after it, or one code that is no prefix.
         for (size_t g = 0; g < group.size();) {
-            if (group[g] == 224 || group[g] == 0) {
+            if (group[g] == plat::cursor_prefix || group[g] == plat::function_prefix) {
                 if (g + 1 == group.size())
                     abort(); // a prefix whose second code went missing
-                if (group[g] == 224 ? !cursor_code(group[g + 1]) : !function_code(group[g + 1]))
+                if (!is_key(group[g], group[g + 1]))
                     abort();
                 keys_of[i].push_back({group[g], group[g + 1]});
                 g += 2;

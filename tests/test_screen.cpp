@@ -51,8 +51,7 @@ TEST(ScreenRecord, RowsChangedByAttributesOrWrittenAfterAScrollCountForTheNextOn
     Screen s;
     s.reset(2, 2, Cell{' ', 1, 7});
     s.mark_drawn();
-    const WORD red[] = {12};
-    s.set_attributes(red, 1, 0, 1); // the bottom row's colour, then two scrolls
+    s.set_attribute(0, 1, 12); // the bottom row's colour, then two scrolls
     std::string text = "\n\nx";
     s.set_cursor(0, 1);
     s.write(text.data(), text.size());

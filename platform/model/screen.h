@@ -52,7 +52,7 @@ public:
     // of them, and recorded_rows() rows, in order of scroll and of row.
     // The newest rows are kept, room for more than the output of one key
     // at any size (the program draws before it reads a key when something
-    // scrolled, _getch); a row no longer kept comes as {-1, -1, nullptr}.
+    // scrolled, plat_next_key); a row no longer kept comes as {-1, -1, nullptr}.
     struct RecordedRow {
         int scroll;  // which scroll, from 0
         int y;       // the row it stood on just before that scroll
@@ -70,11 +70,13 @@ public:
 
     bool set_cursor(int x, int y);
     void write(const char *bytes, size_t count);
-    bool scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill);
-    size_t set_attributes(const WORD *attrs, size_t count, int x, int y);
+    // Rows 1 to `last_y` of columns 0 to `last_x` move up one row, and row
+    // `last_y` becomes `fill`.
+    bool scroll_up(int last_x, int last_y, Cell fill);
+    bool set_attribute(int x, int y, uint16_t attr);
     size_t read_chars(char *out, size_t count, int x, int y) const;
 
-    int scroll_calls = 0; // ScrollConsoleScreenBufferA calls, for the tests
+    int scroll_calls = 0; // scroll_up calls, for the tests
 
 private:
     void put(uint8_t ch);
@@ -85,7 +87,6 @@ private:
     int cols_ = 0, rows_ = 0, cx_ = 0, cy_ = 0;
     uint16_t attr_ = 7;
     std::vector<Cell> cells_;
-    std::vector<Cell> scratch_;
     // The record of the scrolls: a ring of kept_rows_ rows and where each
     // stood, and per row of the buffer whether it changed since the last
     // scroll or drawing.

@@ -1,105 +1,39 @@
 #include "platform/posix/keys.h"
 
+#include "platform/key_codes.h"
 #include "platform/stream_keys.h"
 
 namespace plat {
 
 namespace {
 
-constexpr int kx = 224; // prefix of the cursor block
-constexpr int kf = 0;   // prefix of the function keys, and of Alt with a character
-
 constexpr uint8_t c1_csi = 0x9B, c1_st = 0x9C, c1_osc = 0x9D; // 8-bit forms of ESC [, ESC \, ESC ]
 constexpr uint8_t bel = 0x07;
-
-// The two codes of a key as _getch gives them.
-struct Code {
-    int prefix, code;
-};
-// One key: alone (or with Shift, where the run-time gives the same), with
-// Shift, with Ctrl, with Alt.
-struct KeyCodes {
-    Code plain, shift, ctrl, alt;
-};
-
-constexpr KeyCodes cursor_key(int plain, int ctrl, int alt)
-{
-    return {{kx, plain}, {kx, plain}, {kx, ctrl}, {kf, alt}};
-}
-// F1 to F10: each modifier has a run of ten codes of its own.
-constexpr KeyCodes fkey(int n)
-{
-    return {{kf, 58 + n}, {kf, 83 + n}, {kf, 93 + n}, {kf, 103 + n}};
-}
-constexpr KeyCodes high_fkey(int plain, int shift)
-{
-    return {{kx, plain}, {kx, shift}, {kx, shift + 2}, {kx, shift + 4}};
-}
-
-enum Key {
-    home, up, page_up, left, right, end, down, page_down, insert, del,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, back_tab,
-};
-constexpr KeyCodes key_codes[] = {
-    cursor_key(71, 119, 151), cursor_key(72, 141, 152), cursor_key(73, 132, 153), cursor_key(75, 115, 155),
-    cursor_key(77, 116, 157), cursor_key(79, 117, 159), cursor_key(80, 145, 160), cursor_key(81, 118, 161),
-    cursor_key(82, 146, 162), cursor_key(83, 147, 163),
-    fkey(1), fkey(2), fkey(3), fkey(4), fkey(5), fkey(6), fkey(7), fkey(8), fkey(9), fkey(10),
-    high_fkey(133, 135), high_fkey(134, 136),
-    {{kf, 15}, {kf, 15}, {kf, 15}, {kf, 15}},
-};
 
 // CSI <n> ~ : the key named by the first parameter.
 struct TildeKey {
     int number;
-    Key key;
+    ExtendedKeyIndex key;
 };
 constexpr TildeKey tilde_keys[] = {
-    {1, home}, {2, insert}, {3, del}, {4, end}, {5, page_up}, {6, page_down}, {7, home}, {8, end},
-    {11, f1}, {12, f2}, {13, f3}, {14, f4}, {15, f5}, {17, f6}, {18, f7}, {19, f8}, {20, f9}, {21, f10},
-    {23, f11}, {24, f12},
+    {1, key_home}, {2, key_insert}, {3, key_delete}, {4, key_end}, {5, key_page_up}, {6, key_page_down},
+    {7, key_home}, {8, key_end}, {11, key_f1}, {12, key_f2}, {13, key_f3}, {14, key_f4}, {15, key_f5},
+    {17, key_f6}, {18, key_f7}, {19, key_f8}, {20, key_f9}, {21, key_f10}, {23, key_f11}, {24, key_f12},
 };
 
 // CSI or SS3 followed by a letter.
 struct LetterKey {
     uint8_t final;
-    Key key;
+    ExtendedKeyIndex key;
 };
 constexpr LetterKey letter_keys[] = {
-    {'A', up}, {'B', down}, {'C', right}, {'D', left}, {'H', home}, {'F', end},
-    {'P', f1}, {'Q', f2}, {'R', f3}, {'S', f4}, {'Z', back_tab},
+    {'A', key_up}, {'B', key_down}, {'C', key_right}, {'D', key_left}, {'H', key_home}, {'F', key_end},
+    {'P', key_f1}, {'Q', key_f2}, {'R', key_f3}, {'S', key_f4}, {'Z', key_back_tab},
 };
-
-// Alt with a character: the scan code of its key on a US keyboard.  Each
-// row of keys has consecutive scan codes, for the character and its
-// shifted one alike.
-struct KeyRow {
-    const char *plain, *shifted;
-    int first_code;
-};
-constexpr KeyRow key_rows[] = {
-    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
-    {"1234567890-=", "!@#$%^&*()_+", 120}, // the digit row's Alt codes are not its scan codes
-};
-
-int alt_code(uint8_t ch)
-{
-    for (const KeyRow &row : key_rows)
-        for (int i = 0; row.plain[i] != 0; ++i)
-            if (ch == uint8_t(row.plain[i]) || ch == uint8_t(row.shifted[i]))
-                return row.first_code + i;
-    return -1;
-}
 
 // The introducers of sequences, taken as Alt with that character when
 // nothing follows them.
-constexpr int alt_bracket = 26, alt_close_bracket = 27, alt_o = 24;
-
-// Ctrl-@ (Ctrl-2, often Ctrl-Space too), the NUL character, as the run-time
-// gives it: 0 then 3.
-constexpr int ctrl_at_code = 3;
+constexpr int alt_bracket = alt_code('['), alt_close_bracket = alt_code(']'), alt_o = alt_code('O');
 
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
 constexpr int mouse_characters = 3; // of an X10 mouse report: button, column, row
@@ -231,9 +165,9 @@ void KeyDecoder::push_extended(int prefix, int code)
 // then Ctrl, then Shift.
 void KeyDecoder::push_key(int key, int modifier)
 {
-    const KeyCodes &k = key_codes[key];
+    const ExtendedKey &k = extended_keys[key];
     const int held = modifier > 1 ? modifier - 1 : 0;
-    const Code &c = held & (2 | 8) ? k.alt : held & 4 ? k.ctrl : held & 1 ? k.shift : k.plain;
+    const KeyCode &c = k.form[held & (2 | 8) ? form_alt : held & 4 ? form_ctrl : held & 1 ? form_shift : form_plain];
     push_extended(c.prefix, c.code);
 }
 
@@ -340,11 +274,11 @@ void KeyDecoder::feed_ground(uint8_t byte)
     else if (byte == c1_osc)
         state_ = osc;
     else if (byte == erase_ || byte == 8)
-        push(8);
+        push(key_backspace);
     else if (byte == '\n')
-        push(13); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
+        push(key_enter); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
     else if (byte == 0)
-        push_extended(kf, ctrl_at_code); // Ctrl-@ or Ctrl-Space; alone a 0 would swallow the next key
+        push_extended(ctrl_at.prefix, ctrl_at.code); // Ctrl-@ or Ctrl-Space; alone a 0 would swallow the next key
     else if (!is_key_prefix_byte(byte)) // alone it would swallow the next key
         push(byte);
 }
@@ -359,9 +293,9 @@ void KeyDecoder::feed_escape(uint8_t byte)
         state_ = osc_start;
     } else if (int code = alt_code(byte); code >= 0) {
         state_ = ground;
-        push_extended(kf, code);
+        push_extended(function_prefix, code);
     } else {
-        push(27); // Esc followed by another key: the Esc stands alone
+        push(key_escape); // Esc followed by another key: the Esc stands alone
         end_before(byte);
     }
 }
@@ -376,7 +310,7 @@ void KeyDecoder::feed_sequence(uint8_t byte)
         // and a sequence left unfinished does not shut out Enter or
         // Backspace.  Right after ESC [ or ESC O it was Alt with [ or O.
         if (length_ == 1 && alt_code_ >= 0)
-            push_extended(kf, alt_code_);
+            push_extended(function_prefix, alt_code_);
         end_before(byte);
         return;
     }
@@ -421,7 +355,7 @@ void KeyDecoder::feed_linux_fkey(uint8_t byte)
     }
     state_ = ground;
     if (byte >= 'A' && byte <= 'E')
-        push_key(f1 + (byte - 'A'), 1);
+        push_key(key_f1 + (byte - 'A'), 1);
 }
 
 void KeyDecoder::feed_osc_start(uint8_t byte)
@@ -432,7 +366,7 @@ void KeyDecoder::feed_osc_start(uint8_t byte)
         state_ = osc;
         return;
     }
-    push_extended(kf, alt_close_bracket);
+    push_extended(function_prefix, alt_close_bracket);
     end_before(byte);
 }
 
@@ -501,10 +435,10 @@ void KeyDecoder::timeout()
     if (!awaits_pause())
         return; // a sequence that has begun is read to its end, however long that takes
     switch (state_) {
-    case escape: push(27); break;
-    case osc_start: push_extended(kf, alt_close_bracket); break;
+    case escape: push(key_escape); break;
+    case osc_start: push_extended(function_prefix, alt_close_bracket); break;
     case mouse: break; // X10's report, whole
-    default: push_extended(kf, alt_code_); break; // ESC [ or ESC O alone
+    default: push_extended(function_prefix, alt_code_); break; // ESC [ or ESC O alone
     }
     state_ = ground;
 }

@@ -1,15 +1,9 @@
 // Terminal bytes to the key codes that the Windows run-time's _getch gives
-// for the same keys: the byte of a plain key; 224 then a second code for
-// the cursor block (Up 72, Down 80, Left 75, Right 77, Home 71, End 79,
-// Insert 82, Delete 83, Page Up 73, Page Down 81, F11 133, F12 134); 0 then
-// a second code for F1 to F10 (59 to 68) and Shift-Tab (15).  With Shift,
-// Ctrl or Alt held (Alt before Ctrl before Shift, as the run-time has it),
-// F1 to F10 give 0 then 84 to 93, 94 to 103, 104 to 113; F11 and F12 give
-// 224 then 135 and 136, 137 and 138, 139 and 140; the cursor block with
-// Ctrl gives 224 then a code of its own (Ctrl-Up 141), with Alt 0 then one
-// (Alt-Up 152), with Shift its plain codes.  Alt with a character of the
-// keyboard gives 0 then the scan code of its key (Alt-A 0, 30; Alt-1 0,
-// 120), on a US layout.
+// for the same keys, from the table that the page shares
+// (platform/key_codes.h): the byte of a plain key; a prefix, 224 or 0, then
+// a second code for the cursor block, the function keys and Shift-Tab,
+// alone or with Shift, Ctrl or Alt; 0 then the scan code of its key on a US
+// layout for Alt with a character.
 //
 // The decoder knows the VT/xterm forms: CSI (ESC [, or the 8-bit 0x9B) and
 // SS3 (ESC O) sequences, with or without modifier parameters (ESC [ 1 ; 5 A

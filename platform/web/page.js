@@ -24,28 +24,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // Answers kept in the live region; older ones go.
   const ANSWERS_KEPT = 20;
 
-  // Keys _getch reports as a prefix and a second code, by modifier: alone
-  // (Shift leaves the cursor block as it is), Shift, Ctrl, Alt.  The
-  // run-time looks at Alt first, then Ctrl, then Shift.
-  const cursorKey = (plain, ctrl, alt) => [[224, plain], [224, plain], [224, ctrl], [0, alt]];
-  const highFKey = (plain, shift) => [[224, plain], [224, shift], [224, shift + 2], [224, shift + 4]];
-  const CURSOR_BLOCK = {
-    Home: cursorKey(71, 119, 151), ArrowUp: cursorKey(72, 141, 152), PageUp: cursorKey(73, 132, 153),
-    ArrowLeft: cursorKey(75, 115, 155), ArrowRight: cursorKey(77, 116, 157), End: cursorKey(79, 117, 159),
-    ArrowDown: cursorKey(80, 145, 160), PageDown: cursorKey(81, 118, 161), Insert: cursorKey(82, 146, 162),
-    Delete: cursorKey(83, 147, 163), F11: highFKey(133, 135), F12: highFKey(134, 136),
-  };
-  // F1 to F10: a run of ten codes for each modifier.
-  const F_KEYS = [59, 84, 94, 104];
-  const PLAIN = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
-  // Alt with a character key: 0, then the key's scan code (the digit row's
-  // Alt codes are its own); each row of keys has consecutive codes.
-  const ALT_CODES = {};
-  [[16, "KeyQ KeyW KeyE KeyR KeyT KeyY KeyU KeyI KeyO KeyP BracketLeft BracketRight"],
-   [30, "KeyA KeyS KeyD KeyF KeyG KeyH KeyJ KeyK KeyL Semicolon Quote Backquote"],
-   [43, "Backslash KeyZ KeyX KeyC KeyV KeyB KeyN KeyM Comma Period Slash"],
-   [120, "Digit1 Digit2 Digit3 Digit4 Digit5 Digit6 Digit7 Digit8 Digit9 Digit0 Minus Equal"],
-  ].forEach(([first, keys]) => keys.split(" ").forEach((key, i) => { ALT_CODES[key] = first + i; }));
+  // The codes _getch gives for keys (keys.js, which the build writes from
+  // the terminal's table): one code by the key's name; a prefix and a code
+  // by the key's name, alone, with Shift, Ctrl, Alt (the run-time looks at
+  // Alt first, then Ctrl, then Shift); Alt with a character key, by the
+  // key's place on the keyboard.
+  const { plain: PLAIN, extended: EXTENDED, alt: ALT_CODES } = KEY_CODES;
 
   const consoleBox = document.getElementById("console");
   const historyBox = document.getElementById("history");
@@ -146,13 +130,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   }
 
   // What the program wrote since it last waited for a key, into the live
-  // region as one answer.  Its answers start on a new row; what stands
-  // before the first line feed is the entry just made, echoed (or, at the
-  // start, the console check's X, rubbed out at once).
+  // region as one answer: its texts without the echo of the entry just
+  // made, which the program leaves out (web.cpp).
   function announce(written, cols) {
-    const start = written.indexOf("\n");
-    if (start < 0) return;
-    const rows = laidOut(written.slice(start + 1), cols);
+    const rows = laidOut(written, cols);
     while (rows.length && !rows[0]) rows.shift();
     while (rows.length && !rows[rows.length - 1]) rows.pop();
     if (!rows.length) return;
@@ -489,11 +470,9 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // A key for the program: the codes _getch would give for it, or null.
   function codesOf(e) {
     const modifier = e.altKey ? 3 : e.ctrlKey ? 2 : e.shiftKey ? 1 : 0;
-    if (e.key in PLAIN && !e.altKey) return e.key === "Tab" && e.shiftKey ? [0, 15] : [PLAIN[e.key]];
-    if (e.key in CURSOR_BLOCK) return CURSOR_BLOCK[e.key][modifier];
-    const f = /^F(\d+)$/.exec(e.key);
-    if (f && f[1] >= 1 && f[1] <= 10) return [0, F_KEYS[modifier] + Number(f[1]) - 1];
-    if (e.altKey) return e.code in ALT_CODES ? [0, ALT_CODES[e.code]] : null;
+    if (e.key in PLAIN && !e.altKey) return e.key === "Tab" && e.shiftKey ? EXTENDED.BackTab[1] : [PLAIN[e.key]];
+    if (e.key in EXTENDED) return EXTENDED[e.key][modifier];
+    if (e.altKey) return e.code in ALT_CODES ? ALT_CODES[e.code] : null;
     if (e.ctrlKey && /^[a-z]$/i.test(e.key)) {
       const letter = e.key.toUpperCase();
       // Ctrl-V pastes; Ctrl-C copies what is selected, and is the key

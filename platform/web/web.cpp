@@ -1,11 +1,11 @@
 // The browser back end: the console model of platform/model (screen.h),
 // 80 x 25 as a console window opens, handed to the page (page.js) to draw
-// before every key wait, and the program's texts, for the page to read out.
-// Keys come from the page as the codes of the Windows run-time's _getch;
-// the wait for one gives the browser back its event loop (Asyncify), so the
-// calculator's blocking read stays as it is.  The page's design panel asks
-// for the design check of the last report (web_design), by a call into the
-// program while it waits for a key.
+// before every key wait, and the program's texts without the echo of the
+// entries, for the page to read out.  Keys come from the page as the codes
+// of plat_next_key; the wait for one gives the browser back its event loop
+// (Asyncify), so the calculator's blocking read stays as it is.  The page's
+// design panel asks for the design check of the last report (web_design),
+// by a call into the program while it waits for a key.
 #include <emscripten.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -78,32 +78,42 @@ void send_scrolled_rows()
 }
 
 // The last report, for the design panel.  The calculator clears wanted_ma
-// and actual_ma before each prompt, so the wanted current (with its sign,
-// which chose parallel or series) is taken while the report is written:
-// its texts are the only ones written while a search's result stands
-// (actual_ma above 0; the entry's echo and messages come with it at 0).
+// before each prompt, so the design panel takes the wanted current (with
+// its sign, which chose parallel or series) when a report begins.
 struct WebReportRecord {
     double wanted_ma = 0.0; // 0.0: no report yet
-    int number = 0;         // reports written so far
+    int number = 0;         // reports written whole so far
     int drawn = 0;          // reports the page has been told of
-    bool writing = false;   // the last text written was a report's
 };
 WebReportRecord WebReport;
+// The echo of the entry just read, which the page does not read out.
+EchoRecord WebEcho;
 
-// The bytes of WriteFile and plat_putchar: the program's texts.  The entry
-// field's echo is drawn by the console calls, which do not pass here.
+// The program's texts (plat_write_text).  The entry field is drawn on the
+// screen alone (plat_draw_text), and so is the start-up probe.
 void write(const char *bytes, size_t count)
 {
-    const bool reporting = SelectionState.actual_ma > 0.0;
-    if (reporting) {
-        WebReport.number += WebReport.writing ? 0 : 1;
-        WebReport.wanted_ma = SelectionState.wanted_ma;
-    }
-    WebReport.writing = reporting;
     write_to_screen(bytes, count);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = echo_length(WebEcho, bytes, count); i < count; ++i) {
         uint8_t ch = uint8_t(bytes[i]);
         page_wrote(ch < 0x20 ? ch : cp437_to_unicode(ch));
+    }
+}
+
+// A report is counted once it is written whole; the page hears of it at
+// the next drawing.
+void told(PlatEvent event)
+{
+    switch (event) {
+    case PLAT_REPORT_BEGINS:
+        WebReport.wanted_ma = SelectionState.wanted_ma;
+        break;
+    case PLAT_REPORT_ENDS:
+        ++WebReport.number;
+        break;
+    case PLAT_ENTRY_READ:
+        WebEcho.pending = true;
+        break;
     }
 }
 
@@ -139,8 +149,8 @@ void end_program()
 
 void plat_startup(void)
 {
-    PlatformState.ops = Backend{write, flush, wait_key, end_program};
-    PlatformState.file_type = FILE_TYPE_CHAR;
+    PlatformState.ops = Backend{write, flush, wait_key, end_program, told};
+    PlatformState.output = Output::device;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell);
 }
