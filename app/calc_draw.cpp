@@ -537,25 +537,29 @@ static void calc_draw_band(void)
 // A gauge for each junction temperature: a track from the left, filled up
 // to the temperature, the limit across both.  The scale runs from 0 degrees
 // (or a colder ambient) to a quarter past the limit, so the limit stands at
-// four fifths; a temperature beyond fills the track.
+// four fifths; a temperature beyond fills the track.  The rows' names stand
+// left of the track and their temperatures right of it, the track as long
+// as they leave it.
 static const double calc_heat_track_x = 104.0;
 static const double calc_heat_track_end = 318.0;
 static const double calc_heat_first_row = 62.0;
 static const double calc_heat_row_step = 28.0;
 static const double calc_heat_bar_height = 14.0;
 static const double calc_heat_beyond = 0.25;
+static const double calc_heat_text_gap = 6.0;
 // A junction this far below its limit is cool; nearer, warm; above, hot.
 static const double calc_heat_cool_margin_c = 25.0;
+enum { CALC_HEAT_ROWS = 2 };
 
 struct CalcHeatScale {
-    double low, high; // degrees C at the track's ends
+    double low, high;   // degrees C at the track's ends
+    double left, right; // the track's ends
 };
 
 static double calc_heat_x(const CalcHeatScale *scale, double celsius)
 {
     const double clipped = fmin(fmax(celsius, scale->low), scale->high);
-    return calc_heat_track_x + (clipped - scale->low) / (scale->high - scale->low) *
-                                   (calc_heat_track_end - calc_heat_track_x);
+    return scale->left + (clipped - scale->low) / (scale->high - scale->low) * (scale->right - scale->left);
 }
 
 static const char *calc_heat_style(double celsius, double limit_c)
@@ -566,16 +570,24 @@ static const char *calc_heat_style(double celsius, double limit_c)
     return limit_c - celsius >= calc_heat_cool_margin_c ? "cool" : "warm";
 }
 
-static void calc_draw_heat_row(const CalcHeatScale *scale, double y, double celsius, double limit_c,
-                               const char *figure, const char *label)
+// A gauge's row: its name, the track, the fill and the temperature.
+struct CalcHeatRow {
+    double celsius;
+    const char *figure;
+    char label[CALC_SHAPE_TEXT_SIZE];
+    char value[CALC_SHAPE_TEXT_SIZE];
+};
+
+static void calc_draw_heat_row(const CalcHeatScale *scale, double y, const CalcHeatRow *row, double limit_c)
 {
-    calc_label(calc_heat_track_x - 6.0, y + calc_heat_bar_height - 3.0, CALC_ANCHOR_END, calc_label_px, "label", "",
-               "%s", label);
-    calc_rect("track", calc_heat_track_x, y, calc_heat_track_end - calc_heat_track_x, calc_heat_bar_height);
-    calc_rect(calc_heat_style(celsius, limit_c), calc_heat_track_x, y,
-              calc_heat_x(scale, celsius) - calc_heat_track_x, calc_heat_bar_height);
-    calc_label(calc_heat_track_end + 6.0, y + calc_heat_bar_height - 3.0, CALC_ANCHOR_START, calc_label_px,
-               "figure", figure, "%.*f %s", int(CALC_C_DECIMALS), celsius, calc_degrees_c);
+    const double baseline = y + calc_heat_bar_height - 3.0;
+    calc_label(scale->left - calc_heat_text_gap, baseline, CALC_ANCHOR_END, calc_label_px, "label", "", "%s",
+               row->label);
+    calc_rect("track", scale->left, y, scale->right - scale->left, calc_heat_bar_height);
+    calc_rect(calc_heat_style(row->celsius, limit_c), scale->left, y, calc_heat_x(scale, row->celsius) - scale->left,
+              calc_heat_bar_height);
+    calc_label(scale->right + calc_heat_text_gap, baseline, CALC_ANCHOR_START, calc_label_px, "figure", row->figure,
+               "%s", row->value);
 }
 
 // The heat sink's figure in words: none needed, the most K/W that does,
@@ -604,18 +616,27 @@ static void calc_draw_heat(void)
     }
     CalcDrawing *drawing = calc_open(CALC_DRAWING_HEAT, "heat", "The regulator's heat");
     const double limit_c = calc_regulator(d.regulator_used).tj_max_c;
-    CalcHeatScale scale{fmin(0.0, d.ambient_c), 0.0};
+    CalcHeatScale scale{fmin(0.0, d.ambient_c), 0.0, calc_heat_track_x, calc_heat_track_end};
     scale.high = limit_c + (limit_c - scale.low) * calc_heat_beyond;
 
     calc_label(calc_margin, calc_caption_y + 16.0, CALC_ANCHOR_START, calc_small_px, "label", "reg-power",
                "%.*f W at worst", int(CALC_W_DECIMALS), d.regulator_w);
+    CalcHeatRow rows[CALC_HEAT_ROWS] = {{d.tj_bare_c, "tj-bare", "no heat sink", ""},
+                                        {d.tj_sink_c, "tj-sink", "", ""}};
+    snprintf(rows[1].label, sizeof rows[1].label, "sink %.*f K/W", int(CALC_K_PER_W_DECIMALS), d.heatsink_k_per_w);
+    const int32_t row_count = d.heatsink_given ? 2 : 1;
+    for (int32_t k = 0; k < row_count; k++) {
+        snprintf(rows[k].value, sizeof rows[k].value, "%.*f %s", int(CALC_C_DECIMALS), rows[k].celsius,
+                 calc_degrees_c);
+        scale.left = fmax(scale.left, calc_margin + calc_text_width(rows[k].label, calc_label_px) +
+                                          calc_heat_text_gap);
+        scale.right = fmin(scale.right, calc_drawing_width - calc_margin - calc_heat_text_gap -
+                                            calc_text_width(rows[k].value, calc_label_px));
+    }
     double y = calc_heat_first_row;
-    calc_draw_heat_row(&scale, y, d.tj_bare_c, limit_c, "tj-bare", "no heat sink");
-    char label[CALC_SHAPE_TEXT_SIZE];
-    if (d.heatsink_given) {
-        y += calc_heat_row_step;
-        snprintf(label, sizeof label, "sink %.15g K/W", d.heatsink_k_per_w);
-        calc_draw_heat_row(&scale, y, d.tj_sink_c, limit_c, "tj-sink", label);
+    for (int32_t k = 0; k < row_count; k++) {
+        y += k > 0 ? calc_heat_row_step : 0.0;
+        calc_draw_heat_row(&scale, y, &rows[k], limit_c);
     }
     const double bottom = y + calc_heat_bar_height;
 
@@ -632,8 +653,8 @@ static void calc_draw_heat(void)
     char sink[CALC_SHAPE_TEXT_SIZE];
     calc_sink_text(sink, sizeof sink);
     const double sink_y = bottom + 38.0;
-    calc_label(calc_heat_track_x - 6.0, sink_y, CALC_ANCHOR_END, calc_label_px, "label", "", "sink needed");
-    calc_label(calc_heat_track_x, sink_y, CALC_ANCHOR_START, calc_label_px, "figure", "sink-needed", "%s", sink);
+    calc_label(scale.left - calc_heat_text_gap, sink_y, CALC_ANCHOR_END, calc_label_px, "label", "", "sink needed");
+    calc_label(scale.left, sink_y, CALC_ANCHOR_START, calc_label_px, "figure", "sink-needed", "%s", sink);
     calc_close(drawing, sink_y + 10.0);
 
     CalcText out = calc_text_start(drawing->desc, CALC_DRAWING_DESC_SIZE);

@@ -13,6 +13,7 @@ none leaves it, by the layout's own estimate of a text's width.
 Usage: design_svg.py <path of vantreel-design>
 """
 import json
+import math
 import os
 import re
 import subprocess
@@ -42,7 +43,11 @@ CASES = [
 # that give the narrowest and the widest bands.
 SWEEP_CURRENTS = [1, 2, 7, 13, 35, 100, 347, 350, 999, 1450, 1501, 2000, 3333, 4999, 5000]
 SWEEP_MODES = [[], ["--e12"], ["--no-sub-ohm"], ["--array"], ["--tolerance", "0.1"],
-               ["--tolerance", "10", "--vin", "30", "--vload", "3", "--heatsink", "1"]]
+               ["--tolerance", "10", "--vin", "30", "--vload", "3", "--heatsink", "1"],
+               # The inputs at the ends of their ranges.
+               ["--tcr", "5000", "--tolerance", "10", "--vin", "1000", "--vload", "0", "--ambient", "150",
+                "--heatsink", "1000"],
+               ["--tcr", "0", "--vin", "999.999999", "--vload", "994.5", "--ambient", "-55", "--heatsink", "0.01"]]
 # A junction this far below its limit is drawn cool; nearer, warm.
 MARGIN_COOL_C = 25
 # A character's width in em, as the layout estimates it for the sans-serif
@@ -172,6 +177,10 @@ class TextsApart(unittest.TestCase):
 
     def check_texts(self, drawing):
         width, height = float(drawing.get("width")), float(drawing.get("height"))
+        for element in drawing:
+            for name in ("x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "width", "height"):
+                if element.get(name) is not None:
+                    self.assertTrue(math.isfinite(float(element.get(name))), f"{element.tag} {name}")
         boxes = [(element.text, text_box(element)) for element in drawing.findall(SVG + "text")]
         for n, (text, (left, top, right, bottom)) in enumerate(boxes):
             self.assertTrue(0 <= left and right <= width and 0 <= top and bottom <= height,
