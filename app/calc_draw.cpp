@@ -309,7 +309,7 @@ static void calc_draw_circuit(const CalcNetworkDrawing *net)
     calc_draw_ground(calc_network_left, calc_ground_y);
     calc_label(load_text_x, calc_ground_y + 10.0, CALC_ANCHOR_START, calc_small_px, "label", "", "ground");
 
-    drawing->width = fmax(calc_drawing_width, right + calc_margin);
+    drawing->width = ceil(fmax(calc_drawing_width, right + calc_margin));
     calc_close(drawing, calc_circuit_height);
 
     CalcText out = calc_text_start(drawing->desc, CALC_DRAWING_DESC_SIZE);
@@ -362,7 +362,7 @@ static void calc_draw_safe(const CalcNetworkDrawing *net)
     calc_label(calc_safe_pins_x - 8.0, calc_safe_adj_y + 4.0, CALC_ANCHOR_END, calc_small_px, "label", "", "ADJ");
     calc_line("wire", calc_network_left, calc_safe_bottom, calc_network_left, calc_safe_adj_y);
     calc_line("wire", calc_safe_pins_x + calc_pin_radius, calc_safe_adj_y, calc_network_left, calc_safe_adj_y);
-    drawing->width = fmax(calc_drawing_width, right + calc_margin);
+    drawing->width = ceil(fmax(calc_drawing_width, right + calc_margin));
     calc_close(drawing, calc_safe_height);
 
     calc_put(&out, "The network that never passes %g mA in the worst case, between OUT and ADJ, ", d.wanted_ma);

@@ -3,9 +3,10 @@
 // lays them out from DesignState as a list of shapes (DrawState), each one
 // SVG element: calc_draw_format.cpp writes them as an SVG document for
 // vantreel-design, and the page's design panel builds the same elements
-// with DOM calls from their JSON (draw_json.cpp).  Colours are
-// not the layout's: each shape names its class, and the SVG document's
-// style sheet or the page's gives the class its colours.
+// with DOM calls from their JSON (draw_json.cpp).  Colours are not the
+// layout's: each shape names its class, and the SVG document's style sheet
+// or the page's gives the class its colours.  Each drawing is an image to
+// a screen reader, with a title and a description.
 #pragma once
 
 #include "app/calc.h"
@@ -53,12 +54,12 @@ struct CalcShape {
 };
 
 struct CalcDrawing {
-    bool shown;      // drawn for this design (the heat needs voltages)
+    bool shown;       // drawn for this design (the heat needs voltages)
     const char *name; // "circuit", "safe", "band", "heat"
     char title[CALC_DRAWING_TITLE_SIZE];
     char desc[CALC_DRAWING_DESC_SIZE];
-    double width, height;
-    int32_t first; // its shapes in DrawState.shape
+    double width, height; // whole pixels
+    int32_t first;        // its shapes in DrawState.shape
     int32_t count;
 };
 

@@ -127,8 +127,8 @@ bool calc_draw_svg(char *text, int32_t size, const char *title)
         }
     }
     calc_put(&out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-                   "role=\"img\" aria-labelledby=\"title\">\n<title id=\"title\">",
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n"
+                   "<title>",
              width, height, width, height);
     calc_put_escaped(&out, title);
     calc_put(&out, "</title>\n<style>%s</style>\n<rect class=\"paper\" width=\"100%%\" height=\"100%%\"/>\n",

@@ -6,7 +6,8 @@ document must parse as XML, stand alone (no script, nothing fetched), hold
 the drawings the design has, each with a title and a description, keep its
 shapes inside their drawing, and write every figure it shows exactly as
 the JSON of the same design has it: each text that shows a figure names it
-(data-drawn), and every value and rating of both networks is shown.  Over
+(data-drawn), and every value and rating of both networks is shown; its
+texts are at least 4.5:1 against its paper.  Over
 a sweep of currents in every mode, no two texts of a drawing overlap and
 none leaves it, by the layout's own estimate of a text's width.
 
@@ -24,6 +25,7 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 from drawings import drawings_expected, expected_texts  # noqa: E402
+from wcag import contrast  # noqa: E402
 
 DESIGN = None
 TIMEOUT = 20
@@ -48,6 +50,7 @@ SWEEP_MODES = [[], ["--e12"], ["--no-sub-ohm"], ["--array"], ["--tolerance", "0.
                ["--tcr", "5000", "--tolerance", "10", "--vin", "1000", "--vload", "0", "--ambient", "150",
                 "--heatsink", "1000"],
                ["--tcr", "0", "--vin", "999.999999", "--vload", "994.5", "--ambient", "-55", "--heatsink", "0.01"]]
+LEAST_CONTRAST = 4.5  # WCAG's AA for text
 # A junction this far below its limit is drawn cool; nearer, warm.
 MARGIN_COOL_C = 25
 # A character's width in em, as the layout estimates it for the sans-serif
@@ -59,6 +62,13 @@ ASCENT, DESCENT = 0.75, 0.2
 def design(*args):
     done = subprocess.run([DESIGN, *args], capture_output=True, timeout=TIMEOUT)
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+
+def rgb_of(hex_colour):
+    """(r, g, b) of a CSS colour #rgb or #rrggbb, without its #."""
+    if len(hex_colour) == 3:
+        hex_colour = "".join(c * 2 for c in hex_colour)
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
 
 
 def drawn_figures(root):
@@ -93,6 +103,7 @@ class DrawingsOfADesign(unittest.TestCase):
                 self.assertFalse(attribute.endswith("href") or attribute.startswith("on"), attribute)
         style = "".join(element.text or "" for element in root.iter(SVG + "style"))
         self.assertNotRegex(style, r"@import|@font-face|url\(")
+        self.check_inks(root, style)
 
         figures, drawings = drawn_figures(root)
         self.assertEqual(drawings, drawings_expected(d))
@@ -111,6 +122,19 @@ class DrawingsOfADesign(unittest.TestCase):
         heat = root.find(SVG + "svg[@id='heat']")
         if heat is not None:
             self.check_heat(heat, d)
+
+    def check_inks(self, root, style):
+        """Each text's fill, by its class or the texts' own, against the paper."""
+        fills = {}
+        for selectors, body in re.findall(r"([^{}]+)\{([^}]*)\}", style):
+            fill = re.search(r"(?:^|;)fill:#([0-9a-f]{3,6})", body)
+            for selector in selectors.split(","):
+                if fill:
+                    fills[selector.strip()] = fill.group(1)
+        paper = rgb_of(fills[".paper"])
+        for element in root.iter(SVG + "text"):
+            ink = rgb_of(fills.get("." + element.get("class"), fills["text"]))
+            self.assertGreaterEqual(contrast(ink, paper), LEAST_CONTRAST, f"{element.text!r}: {ink}")
 
     def check_band(self, band, d):
         """The scale starts where the figures start to differ: the chosen

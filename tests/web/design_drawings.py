@@ -9,8 +9,9 @@ must be the design's (the heat only where it is given), each an image to a
 screen reader with a title and a description, every figure they show (each
 text with data-drawn) written as `vantreel-design --format json` gives it
 for the same switches, inputs and last entry, and the page no wider than
-its window.  axe-core must find nothing of serious or critical impact with
-the drawings shown.  A screenshot of each drawing after each step goes into
+its window, every text at least 4.5:1 against the page's background.
+axe-core must find nothing of serious or critical impact with the drawings
+shown.  A screenshot of each drawing after each step goes into
 --screenshots, to be looked at, not compared.
 
 Usage: design_drawings.py --design build/vantreel-design --page build-web/web/index.html
@@ -34,8 +35,10 @@ from drawings import drawings_expected, expected_texts  # noqa: E402
 from phone_and_reader import DESKTOP, PHONE, no_serious_violations  # noqa: E402
 from runner import Runner  # noqa: E402
 from side_by_side import Mismatch, key, typed  # noqa: E402
+from wcag import contrast  # noqa: E402
 
 SWITCHES = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
+LEAST_CONTRAST = 4.5  # WCAG's AA for text
 
 # (name, the address's fragment, steps): a step is an entry ("350") or the
 # panel's inputs to change ({"vin": "12"}).
@@ -56,8 +59,10 @@ READ_DRAWINGS = """(() => {
         titleInside: Boolean(svg.querySelector(":scope > title")), left: box.left, right: box.right,
         top: box.top + scrollY, width: box.width, height: box.height,
         figures: Array.from(svg.querySelectorAll("[data-drawn]"), el => [el.dataset.drawn, el.textContent]),
+        inks: Array.from(svg.querySelectorAll("text"), el => [el.textContent, getComputedStyle(el).fill]),
       };
     }),
+    background: getComputedStyle(document.body).backgroundColor,
     pageWidth: document.documentElement.scrollWidth, window: innerWidth,
   };
 })()"""
@@ -77,6 +82,11 @@ def command_design(args, switches, inputs, entry):
             command += ["--" + name, value]
     out = subprocess.run(command + ["--", entry], capture_output=True, text=True, check=True).stdout
     return json.loads(out)[0]
+
+
+def rgb(colour):
+    """(r, g, b) of a computed colour, rgb(1, 2, 3)."""
+    return tuple(int(v) for v in colour[colour.index("(") + 1:colour.index(")")].split(",")[:3])
 
 
 def wait_for_drawings(browser, what, d):
@@ -103,6 +113,9 @@ def wait_for_drawings(browser, what, d):
         expect(0 <= drawing["left"] and drawing["right"] <= shown["window"],
                f"{what}: the {drawing['name']} drawing runs from {drawing['left']} to {drawing['right']} px"
                f" in a window {shown['window']} px wide")
+        for text, ink in drawing["inks"]:
+            ratio = contrast(rgb(ink), rgb(shown["background"]))
+            expect(ratio >= LEAST_CONTRAST, f"{what}: {text!r} is {ink} on {shown['background']}, {ratio:.2f}:1")
     expect(shown["pageWidth"] <= shown["window"],
            f"{what}: the page is {shown['pageWidth']} px wide in a window {shown['window']} px wide")
     return shown
@@ -154,6 +167,10 @@ def main():
 
     browser = Browser()
     try:
+        # A screenshot beyond the window lays the page out without its
+        # scroll bar: without one all along, the drawings stay where they
+        # were measured.
+        browser.call("Emulation.setScrollbarsHidden", hidden=True)
         for size, metrics in (("desktop", DESKTOP), ("phone", PHONE)):
             for name, fragment, steps in SESSIONS:
                 run.case(f"{size}, {name}", session, args, browser, size, metrics, name, fragment, steps)
