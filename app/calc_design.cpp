@@ -28,6 +28,8 @@ static const CalcRegulatorData calc_regulator_table[CALC_REGULATOR_COUNT - 1] = 
      {{CALC_PACKAGE_TO220, 50.0, 4.0, 25.0}, {CALC_PACKAGE_TO3, 35.0, 1.5, 50.0}}},
 };
 const char calc_degrees_c[] = "\xC2\xB0" "C";
+const char calc_ohm[] = "\xCE\xA9";
+const char calc_times[] = "\xC3\x97";
 static const char *const calc_package_names[CALC_PACKAGE_COUNT] = {"default", "TO-92", "TO-220", "DPAK", "TO-3"};
 
 // From the case to a heat sink, greased.
@@ -231,12 +233,16 @@ static void calc_collect_parts(DesignNetwork *net)
     }
 }
 
-// The network's highest current, its resistors' powers and ratings, and
-// its parts.
+// The network's currents, its resistors' powers and ratings, and its
+// parts.
 static void calc_network_figures(DesignNetwork *net, int32_t network, const CalcRegulatorData &reg, double low,
                                  double high)
 {
-    net->i_max_ma = calc_highest_ma(reg, net->network_ohms, low);
+    const double r = net->network_ohms;
+    net->i_min_ma = calc_milli * reg.vref_v[CALC_VREF_MIN] / (r * high);
+    net->i_typ_ma = calc_milli * reg.vref_v[CALC_VREF_TYP] / r + reg.adjust_typ_ma;
+    net->i_max_ma = calc_highest_ma(reg, r, low);
+    net->excess_pct = (net->i_max_ma - DesignState.wanted_ma) / DesignState.wanted_ma * calc_percent;
     for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
         const bool used = k < net->resistor_count;
         net->p_max_w[k] = used ? calc_highest_w(*net, network, k, reg.vref_v[CALC_VREF_MAX], low, high) : 0.0;
@@ -344,9 +350,6 @@ void calc_design(void)
 
     const double r = d.chosen.network_ohms;
     calc_network_figures(&d.chosen, d.network, reg, low, high);
-    d.i_min_ma = calc_milli * reg.vref_v[CALC_VREF_MIN] / (r * (1.0 + t) * (1.0 + d.drift));
-    d.i_typ_ma = calc_milli * reg.vref_v[CALC_VREF_TYP] / r + reg.adjust_typ_ma;
-    d.excess_pct = (d.chosen.i_max_ma - d.wanted_ma) / d.wanted_ma * calc_percent;
     d.p_total_w = reg.vref_v[CALC_VREF_MAX] * reg.vref_v[CALC_VREF_MAX] / (r * low);
 
     d.heat_given = false;
@@ -369,7 +372,7 @@ void calc_design(void)
     bool *warning = d.warning;
     warning[CALC_WARNING_SHORT] = d.wanted_ma - d.actual_ma > calc_short_fraction * d.wanted_ma;
     warning[CALC_WARNING_OVER_REGULATOR] = d.chosen.i_max_ma > reg.max_ma;
-    warning[CALC_WARNING_MIN_LOAD] = d.i_min_ma < reg.min_load_ma;
+    warning[CALC_WARNING_MIN_LOAD] = d.chosen.i_min_ma < reg.min_load_ma;
     warning[CALC_WARNING_OVER_RATING] = needs_more;
     warning[CALC_WARNING_ARRAY_RATING] = d.network == CALC_NETWORK_ARRAY && array_hot;
     warning[CALC_WARNING_HEADROOM] = d.voltages_given && d.headroom_v > 0.0 && d.headroom_v < calc_headroom_v;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/calc.h"
+#include "app/calc_text.h"
 
 // The regulators; AUTO takes the LM317 while its highest current stays
 // within the LM317's 1500 mA, the LM338 above.
@@ -124,7 +125,10 @@ struct DesignNetwork {
     char resistor_text[CALC_ARRAY_SIZE][CALC_TEXT_SIZE] = {};
     double ohms[CALC_ARRAY_SIZE] = {}; // nominal
     double network_ohms = 0.0;
+    double i_min_ma = 0.0;
+    double i_typ_ma = 0.0;
     double i_max_ma = 0.0;
+    double excess_pct = 0.0; // of i-max over the wanted current
     double p_max_w[CALC_ARRAY_SIZE] = {};
     double rating_w[CALC_ARRAY_SIZE] = {}; // 0.0: above every rating sold
     int32_t part_count = 0;
@@ -154,10 +158,7 @@ struct DesignRecord {
     double wanted_ma = 0.0; // the magnitude of the wanted current
     double actual_ma = 0.0; // the report's current at exactly 1.25 V
     double drift = 0.0;     // the resistors' change at their hottest, a fraction
-    DesignNetwork chosen;   // the report's network; its i_max_ma is i-max
-    double i_min_ma = 0.0;
-    double i_typ_ma = 0.0;
-    double excess_pct = 0.0; // of i-max over the wanted current
+    DesignNetwork chosen;   // the report's network; its currents are i-min, i-typ, i-max
     double p_total_w = 0.0;
     // With voltages: the headroom and the least input.
     double headroom_v = 0.0;
@@ -197,15 +198,19 @@ const char *calc_regulator_name(int32_t regulator);
 // for DesignState, into `text` (CALC_ADVICE_SIZE bytes).
 const char *calc_warning_name(int32_t warning);
 void calc_warning_advice(int32_t warning, char *text);
-// The network's name: "parallel", "series" or "array".
+// The network's name: "parallel", "series" or "array"; and in words, "in
+// parallel", "in series", "ten in parallel" (calc_design_format.cpp).
 const char *calc_network_name(int32_t network);
+const char *calc_network_phrase(int32_t network);
 
 // Rounded as a figure is written: the double nearest the decimal text of
 // `value` with `decimals` decimals (so a JSON number and the text agree),
 // never -0.
 double calc_rounded(double value, int32_t decimals);
-// "°C" in UTF-8.
+// "°C", the ohm sign and the multiplication sign in UTF-8.
 extern const char calc_degrees_c[];
+extern const char calc_ohm[];
+extern const char calc_times[];
 // The decimals figures are written with.
 enum {
     CALC_MA_DECIMALS = 3,
@@ -225,3 +230,7 @@ enum { CALC_DESIGN_TEXT_SIZE = 8192 };
 bool calc_design_text(char *text, int32_t size, int32_t wanted);
 // The parts as the text block writes them, "7 × 4.3 Ω 1 W 1 %, ...".
 bool calc_parts_text(char *text, int32_t size, const DesignNetwork &network);
+// Pieces of those texts, for the drawings too: a part's count and value,
+// "7 × 4.3 Ω"; a rating as it is sold, "0.125 W", or "above 10 W".
+void calc_put_part_value(CalcText *out, const DesignPart &part);
+void calc_put_rating(CalcText *out, double rating_w);

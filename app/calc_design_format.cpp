@@ -2,7 +2,6 @@
 // for DesignState into a buffer of the caller's: the text format of
 // vantreel-design.  The parts' text ("7 × 4.3 Ω 1 W 1 %") is written here
 // for the block and for the page's panel.
-#include <stdarg.h>
 #include <stdio.h>
 
 #include "app/calc_design.h"
@@ -13,40 +12,13 @@ static const char *const calc_network_phrases[3] = {"in parallel", "in series", 
 static const int calc_label_width = 20;
 // A label of the text block: a resistor's value and "ohms".
 enum { CALC_LABEL_SIZE = 32 };
-// The signs the text uses beyond ASCII, in UTF-8.
-static const char calc_times[] = "\xC3\x97";
-static const char calc_ohm[] = "\xCE\xA9";
-
-// The text being written: its buffer, and whether everything so far fitted
-// (once a piece does not, nothing more is written).
-struct CalcText {
-    char *text;
-    int32_t size;
-    int32_t length;
-    bool fits;
-};
-
-// The compilers the project builds with (GCC, Clang) check the format.
-__attribute__((format(printf, 2, 3))) static void calc_put(CalcText *out, const char *format, ...)
+const char *calc_network_phrase(int32_t network)
 {
-    if (!out->fits) {
-        return;
-    }
-    const size_t room = size_t(out->size - out->length);
-    va_list args;
-    va_start(args, format);
-    const int written = vsnprintf(out->text + out->length, room, format, args);
-    va_end(args);
-    if (written < 0 || size_t(written) >= room) {
-        out->fits = false;
-        out->text[out->length] = '\0';
-        return;
-    }
-    out->length += int32_t(written);
+    return calc_network_phrases[network];
 }
 
 // A rating as it is sold (0.125 W, 1 W), or that none is enough.
-static void calc_put_rating(CalcText *out, double rating_w)
+void calc_put_rating(CalcText *out, double rating_w)
 {
     if (rating_w > 0.0) {
         calc_put(out, "%g W", rating_w);
@@ -55,11 +27,18 @@ static void calc_put_rating(CalcText *out, double rating_w)
     }
 }
 
+void calc_put_part_value(CalcText *out, const DesignPart &part)
+{
+    calc_put(out, "%d %s %s %s", int(part.count), calc_times, part.text, calc_ohm);
+}
+
 static void calc_put_parts(CalcText *out, const DesignNetwork &network)
 {
     for (int32_t k = 0; k < network.part_count; k++) {
         const DesignPart &part = network.parts[k];
-        calc_put(out, "%s%d %s %s %s ", k > 0 ? ", " : "", int(part.count), calc_times, part.text, calc_ohm);
+        calc_put(out, "%s", k > 0 ? ", " : "");
+        calc_put_part_value(out, part);
+        calc_put(out, " ");
         calc_put_rating(out, part.rating_w);
         calc_put(out, " %g %%", DesignState.tolerance_pct);
     }
@@ -67,8 +46,7 @@ static void calc_put_parts(CalcText *out, const DesignNetwork &network)
 
 bool calc_parts_text(char *text, int32_t size, const DesignNetwork &network)
 {
-    CalcText out = {text, size, 0, true};
-    text[0] = '\0';
+    CalcText out = calc_text_start(text, size);
     calc_put_parts(&out, network);
     return out.fits;
 }
@@ -80,7 +58,7 @@ static void calc_put_network_words(CalcText *out, const DesignNetwork &network, 
     for (int32_t k = 0; k < network.resistor_count; k++) {
         calc_put(out, "%s%s", k == 0 ? "" : kind == CALC_NETWORK_ARRAY ? " " : " and ", network.resistor_text[k]);
     }
-    calc_put(out, " ohms %s", calc_network_phrases[kind]);
+    calc_put(out, " ohms %s", calc_network_phrase(kind));
 }
 
 // Labels in one column, figures in the next.
@@ -139,8 +117,7 @@ static void calc_put_heat(CalcText *out)
 
 bool calc_design_text(char *text, int32_t size, int32_t wanted)
 {
-    CalcText out = {text, size, 0, true};
-    text[0] = '\0';
+    CalcText out = calc_text_start(text, size);
     const DesignRecord &d = DesignState;
     calc_put(&out, "%d mA: ", int(wanted));
     calc_put_network_words(&out, d.chosen, d.network);
@@ -149,11 +126,11 @@ bool calc_design_text(char *text, int32_t size, int32_t wanted)
     calc_put_label(&out, "current at 1.25 V");
     calc_put(&out, "%.3f mA\n", d.actual_ma);
     calc_put_label(&out, "lowest current");
-    calc_put(&out, "%.3f mA\n", d.i_min_ma);
+    calc_put(&out, "%.3f mA\n", d.chosen.i_min_ma);
     calc_put_label(&out, "typical current");
-    calc_put(&out, "%.3f mA\n", d.i_typ_ma);
+    calc_put(&out, "%.3f mA\n", d.chosen.i_typ_ma);
     calc_put_label(&out, "highest current");
-    const double excess_pct = calc_rounded(d.excess_pct, CALC_PCT_DECIMALS);
+    const double excess_pct = calc_rounded(d.chosen.excess_pct, CALC_PCT_DECIMALS);
     calc_put(&out, "%.3f mA, %.*f %% %s %d mA\n", d.chosen.i_max_ma, int(CALC_PCT_DECIMALS),
              excess_pct < 0.0 ? 0.0 - excess_pct : excess_pct, excess_pct < 0.0 ? "below" : "above",
              int(d.wanted_ma));

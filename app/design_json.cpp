@@ -85,7 +85,10 @@ Json safe_network()
     Json object;
     object["resistors"] = texts(safe.resistor_text, count);
     object["ohms"] = figures(safe.ohms, count, ohms_decimals);
+    object["i_min_ma"] = figure(d.safe_found, safe.i_min_ma, CALC_MA_DECIMALS);
+    object["i_typ_ma"] = figure(d.safe_found, safe.i_typ_ma, CALC_MA_DECIMALS);
     object["i_max_ma"] = figure(d.safe_found, safe.i_max_ma, CALC_MA_DECIMALS);
+    object["excess_pct"] = figure(d.safe_found, safe.excess_pct, CALC_PCT_DECIMALS);
     object["p_max_w"] = figures(safe.p_max_w, count, CALC_W_DECIMALS);
     object["rating_w"] = ratings(safe.rating_w, count);
     object["parts"] = d.safe_found ? parts(safe) : Json::array();
@@ -183,10 +186,10 @@ Json design_json(int32_t wanted)
     object["network"] = calc_network_name(d.network);
     put_network(object, chosen);
     object["actual_ma"] = rounded(d.actual_ma, CALC_MA_DECIMALS);
-    object["i_min_ma"] = rounded(d.i_min_ma, CALC_MA_DECIMALS);
-    object["i_typ_ma"] = rounded(d.i_typ_ma, CALC_MA_DECIMALS);
+    object["i_min_ma"] = rounded(chosen.i_min_ma, CALC_MA_DECIMALS);
+    object["i_typ_ma"] = rounded(chosen.i_typ_ma, CALC_MA_DECIMALS);
     object["i_max_ma"] = rounded(chosen.i_max_ma, CALC_MA_DECIMALS);
-    object["excess_pct"] = rounded(d.excess_pct, CALC_PCT_DECIMALS);
+    object["excess_pct"] = rounded(chosen.excess_pct, CALC_PCT_DECIMALS);
     object["p_max_w"] = figures(chosen.p_max_w, count, CALC_W_DECIMALS);
     object["rating_w"] = ratings(chosen.rating_w, count);
     object["p_total_w"] = rounded(d.p_total_w, CALC_W_DECIMALS);

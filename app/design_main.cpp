@@ -2,7 +2,8 @@
 // wanted current, from the command line or one a line from standard input,
 // goes through the calculator's own search and calc_design, and its figures
 // are printed as a text block (calc_design_format.cpp), a JSON object or a
-// CSV row (design_json.cpp), with the C library's stdio (no console layer:
+// CSV row (design_json.cpp), or drawn as an SVG document
+// (calc_draw_format.cpp), with the C library's stdio (no console layer:
 // the output is plain UTF-8 text).  The options are read by getopt_long.
 //
 // Exit status: 0; 1 after a bad current (the others are still computed) or
@@ -18,12 +19,13 @@
 #include <vector>
 
 #include "app/calc_design.h"
+#include "app/calc_draw.h"
 #include "app/design_json.h"
 #include "platform/command_streams.h"
 #include "text/txt.h"
 #include "vantreel_version.h"
 
-enum { CALC_FORMAT_TEXT, CALC_FORMAT_JSON, CALC_FORMAT_CSV };
+enum { CALC_FORMAT_TEXT, CALC_FORMAT_JSON, CALC_FORMAT_CSV, CALC_FORMAT_SVG };
 enum { CALC_EXIT_OK = 0, CALC_EXIT_FAULT = 1, CALC_EXIT_USAGE = 2 };
 // What is kept of a line of standard input, past its leading blanks: a
 // current is much shorter, and a line longer than this is no current.
@@ -33,7 +35,7 @@ static const char calc_program[] = "vantreel-design";
 static const char calc_usage[] =
     "usage: vantreel-design [--e12] [--no-sub-ohm] [--array] [--regulator LM317L|LM317|LM338] "
     "[--package TO-92|TO-220|DPAK|TO-3] [--tolerance 0.1|0.5|1|2|5|10] [--tcr PPM] [--vin V --vload V] "
-    "[--ambient C] [--heatsink K/W] [--format text|json|csv] [CURRENT...]";
+    "[--ambient C] [--heatsink K/W] [--format text|json|csv|svg] [CURRENT...]";
 static const char calc_current_rule[] = "a current is a whole number of milliamps from -5000 to 5000, not 0";
 
 // The options; the long ones have codes above every character.
@@ -210,7 +212,8 @@ static void calc_print_help(void)
            "  --ambient C        the air around the regulator, -55 to 150 (default 40)\n"
            "  --heatsink K/W     the heat sink's thermal resistance, 0.01 to 1000\n"
            "                     (default none)\n"
-           "  --format FORMAT    text (default), json or csv\n"
+           "  --format FORMAT    text (default), json, csv, or svg: the circuit,\n"
+           "                     its current and its heat drawn, for one CURRENT\n"
            "  -h, --help         this text\n"
            "  --version          the version\n\n"
            "Numbers are plain decimals (12, 6.4, -10 for the ambient).\n"
@@ -277,6 +280,8 @@ static bool calc_take_option(int option, const char *value, const char *element)
             DesignCommand.format = CALC_FORMAT_JSON;
         } else if (strcmp(value, "csv") == 0) {
             DesignCommand.format = CALC_FORMAT_CSV;
+        } else if (strcmp(value, "svg") == 0) {
+            DesignCommand.format = CALC_FORMAT_SVG;
         } else {
             calc_usage_error("unknown format", value);
             return false;
@@ -348,6 +353,18 @@ static void calc_design_current(int32_t wanted)
     } else if (DesignCommand.format == CALC_FORMAT_CSV) {
         const nlohmann::ordered_json object = design_json(wanted);
         printf("%s", design_csv_line(design_csv_cells(object, DesignCommand.csv_columns)).c_str());
+    } else if (DesignCommand.format == CALC_FORMAT_SVG) {
+        static char svg[CALC_DRAW_TEXT_SIZE];
+        char title[CALC_LINE_SIZE];
+        snprintf(title, sizeof title, "A current source for %d mA, drawn by %s", int(wanted), calc_program);
+        calc_draw();
+        if (!calc_draw_svg(svg, CALC_DRAW_TEXT_SIZE, title)) {
+            // Never for the drawings of this program: the buffer holds the largest.
+            fprintf(stderr, "%s: the drawing of %d mA is too large\n", calc_program, int(wanted));
+            DesignCommand.bad_current = true;
+            return;
+        }
+        printf("%s", svg);
     } else {
         // Text blocks a blank line apart.
         static char text[CALC_DESIGN_TEXT_SIZE];
@@ -500,6 +517,13 @@ int main(int argc, char **argv)
         }
     }
     if (!calc_inputs_agree()) {
+        return CALC_EXIT_USAGE;
+    }
+    // One document is one drawing set.
+    if (DesignCommand.format == CALC_FORMAT_SVG && currents != 1) {
+        char count[CALC_LINE_SIZE];
+        snprintf(count, sizeof count, "%d", currents);
+        calc_usage_error("svg draws one CURRENT, not", count);
         return CALC_EXIT_USAGE;
     }
     if (currents == 0 && plat_input_is_terminal()) {

@@ -333,10 +333,10 @@ double figure_of(const DesignRecord &d, const std::string &name, bool *given)
         double value;
         bool given;
     } figures[] = {
-        {"i-min", d.i_min_ma, true},
-        {"i-typ", d.i_typ_ma, true},
+        {"i-min", d.chosen.i_min_ma, true},
+        {"i-typ", d.chosen.i_typ_ma, true},
         {"i-max", d.chosen.i_max_ma, true},
-        {"excess", d.excess_pct, true},
+        {"excess", d.chosen.excess_pct, true},
         {"p-total", d.p_total_w, true},
         {"headroom", d.headroom_v, d.voltages_given},
         {"vin-min", d.vin_min_v, d.voltages_given},

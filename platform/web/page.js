@@ -293,7 +293,43 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       item.append(label, ": " + answer.advice[n]);
       warnings.append(item);
     });
+    showDrawings(answer.drawings);
     if (say) sayDesign();
+  }
+
+  // The design drawn: the SVG elements the program lays out (calc_draw.cpp),
+  // built here one by one with DOM calls, the whole set anew for each
+  // design.  Each drawing is an image to a screen reader, named by its
+  // title and described by the facts it shows in words.
+  const SVG = "http://www.w3.org/2000/svg";
+
+  function svgElement(tag, attributes) {
+    const element = document.createElementNS(SVG, tag);
+    for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+    return element;
+  }
+
+  function showDrawings(drawings) {
+    const box = document.getElementById("drawings");
+    box.textContent = "";
+    for (const drawing of drawings) {
+      const id = "drawing-" + drawing.name;
+      const svg = svgElement("svg", {
+        viewBox: `0 0 ${drawing.width} ${drawing.height}`, width: drawing.width, height: drawing.height,
+        role: "img", "aria-labelledby": id + "-title", "aria-describedby": id + "-desc", "data-drawing": drawing.name,
+      });
+      const title = svgElement("title", { id: id + "-title" });
+      title.textContent = drawing.title;
+      const desc = svgElement("desc", { id: id + "-desc" });
+      desc.textContent = drawing.desc;
+      svg.append(title, desc);
+      for (const [tag, attributes, text] of drawing.shapes) {
+        const shape = svgElement(tag, attributes);
+        if (text !== undefined) shape.textContent = text;
+        svg.append(shape);
+      }
+      box.append(svg);
+    }
   }
 
   // The panel, as the live region says it: what it is for, each figure
@@ -314,6 +350,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     figures.hidden = true;
     figures.textContent = "";
     document.getElementById("warnings").textContent = "";
+    document.getElementById("drawings").textContent = "";
     document.getElementById("not-taken").hidden = true;
     document.getElementById("design-for").textContent = "For the last report: enter a current first.";
     document.getElementById("no-voltages").hidden = number(inputs.vin) !== null && number(inputs.vload) !== null;

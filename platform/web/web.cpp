@@ -13,7 +13,9 @@
 #include <string>
 
 #include "app/calc_design.h"
+#include "app/calc_draw.h"
 #include "app/design_json.h"
+#include "app/draw_json.h"
 #include "platform/platform.h"
 #include "platform/model/backend.h"
 #include "platform/model/cp437.h"
@@ -221,6 +223,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int packag
     const SelectionRecord saved = SelectionState;
     calc_search_for(WebReport.wanted_ma);
     calc_design();
+    calc_draw();
     SelectionState = saved;
 
     nlohmann::ordered_json packages = nlohmann::ordered_json::array();
@@ -243,6 +246,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int packag
     answer["parts"] = parts;
     calc_parts_text(parts, CALC_DESIGN_TEXT_SIZE, d.safe);
     answer["safe_parts"] = d.safe_found ? parts : "";
+    answer["drawings"] = draw_json();
     answer_text = design_json_text(answer);
     return answer_text.c_str();
 }

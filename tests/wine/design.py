@@ -31,6 +31,8 @@ CASES = [
     ('arguments', ['--format', 'json', '--ambient', '-10', '--tolerance', '0.1', '-350', 'x', '--', '-5'], b''),
     ('an exponent', ['--vin', '1e308', '--vload', '5', '350'], b''),
     ('a heat sink on a TO-92', ['--regulator', 'LM317L', '--heatsink', '5', '50'], b''),
+    ('a drawing', ['--format', 'svg', '--array', '--vin', '9', '--vload', '5', '--heatsink', '2.5', '2000'], b''),
+    ('a drawing of two currents', ['--format', 'svg', '350', '700'], b''),
 ]
 
 
