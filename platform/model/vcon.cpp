@@ -66,7 +66,7 @@ namespace vcon {
 void open(int cols, int rows)
 {
     start(true, FILE_TYPE_CHAR);
-    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
+    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7}, flush);
 }
 
 void open_redirected(DWORD file_type)

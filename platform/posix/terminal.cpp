@@ -65,9 +65,9 @@ public:
     void close_after_signal();
     void stop();
     void go_on();
+    void draw();
 
 private:
-    void draw();
     void render_row(int y, const Cell *row);
     void render();
     void draw_scrolls();
@@ -100,6 +100,9 @@ private:
 };
 
 Terminal terminal;
+// The model's record is full: drawn into the batch, which goes out when it
+// is full itself or at the next key wait.
+void draw_full_record() { terminal.draw(); }
 // The terminal drawn on, for terminal_close_now: -1 before it is open and
 // once it is closed.
 volatile sig_atomic_t drawn_fd = -1;
@@ -121,7 +124,7 @@ bool Terminal::open(int fd, int col, int row)
     // bottom, so that a scroll of the model is still a scroll of the
     // terminal; a wider one keeps the model at its left.
     Screen &s = model();
-    s.reset(cols, rows, unknown_cell);
+    s.reset(cols, rows, unknown_cell, draw_full_record);
     out_.open(fd, s.cols());
     out_.set_size(cols, rows);
     out_.place(rows - s.rows(), 0);
@@ -220,29 +223,24 @@ void Terminal::scroll_terminal()
 // model's last row, the row that a scroll brings into the view is drawn
 // from then_.  When the screen must go to the scrollback first (a resize, a
 // stop) it goes there now, before the scrolls are drawn on the terminal
-// as it is.  A record that lost its oldest rows cannot be drawn: its rows
-// are lost, and the rest is drawn from the model.
+// as it is.
 void Terminal::draw_scrolls()
 {
     Screen &s = model();
     const size_t width = size_t(s.cols());
-    const bool lost = s.scrolls() > 0 && !s.recorded_row(0).cells;
     // After the screen went to the scrollback, every row of the view is
     // drawn at the first scroll; else only the rows that may differ from
     // the terminal: those recorded, and the one that came into the view
     // from below the previous scroll.
-    bool whole_view = stale_ || lost;
-    if (whole_view) {
+    bool whole_view = stale_;
+    if (whole_view)
         push_screen();
-        if (lost)
-            return;
-    }
     for (int k = 0, i = 0; k < s.scrolls(); ++k) {
         const int first = i;
         for (Screen::RecordedRow r; i < s.recorded_rows() && (r = s.recorded_row(i)).scroll == k; ++i) {
-            if (probe_cell_)
-                forget_probe_cells(r.y, r.cells);
             std::copy_n(r.cells, width, then_row(r.y));
+            if (probe_cell_)
+                forget_probe_cells(r.y, then_row(r.y));
         }
         const int bottom = view_top() + view_rows() - 1;
         if (whole_view) {
@@ -251,7 +249,7 @@ void Terminal::draw_scrolls()
             whole_view = false;
         } else {
             for (int j = first; j < i; ++j)
-                render_row(s.recorded_row(j).y, s.recorded_row(j).cells);
+                render_row(s.recorded_row(j).y, then_row(s.recorded_row(j).y));
             if (k > 0 && bottom < s.rows() - 1)
                 render_row(bottom, then_row(bottom));
         }
