@@ -71,7 +71,11 @@ private:
     void render_row(int y, const Cell *row);
     void render();
     void draw_scrolls();
-    void scroll_terminal();
+    void scroll_terminal(const Cell *leaving);
+    int shown_length(const Cell *row) const;
+    int parts(int length) const { return std::max(1, (length + out_.term_cols() - 1) / out_.term_cols()); }
+    void write_part(int y, const Cell *row, int length, int part);
+    void write_rows_whole();
     bool size_changed();
     void set_view(int top, int col_offset);
     void place_view();
@@ -206,12 +210,53 @@ void Terminal::render()
     probe_cell_ = false;
 }
 
+// The columns of a row up to the last that shows something: a character
+// or a background colour.
+int Terminal::shown_length(const Cell *row) const
+{
+    int length = model().cols();
+    while (length > 0 && (!row[length - 1].known ||
+                          (row[length - 1].ch == ' ' && (shown(row[length - 1]).attr & 0xF0) == 0)))
+        --length;
+    return length;
+}
+
+// Part `part` of the first `length` cells of a model row, a terminal's
+// width of them, from the first column of the terminal's row that shows
+// model row y, which is blank behind them; a cell never learnt is a blank.
+void Terminal::write_part(int y, const Cell *row, int length, int part)
+{
+    const int width = out_.term_cols();
+    out_.move_to(out_.col_offset(), y);
+    for (int x = part * width; x < std::min(length, (part + 1) * width); ++x) {
+        const Cell c = row[x].known ? shown(row[x]) : blank_cell;
+        out_.set_colour(c.attr);
+        out_.put(c.ch);
+    }
+    out_.erase_rest_of_row();
+}
+
 // The terminal scrolls up one row at the bottom of the view, and so does
-// what is known of it; the view keeps its place in the model.
-void Terminal::scroll_terminal()
+// what is known of it; the view keeps its place in the model.  The row
+// `leaving` the view at its top (as the model has it) goes whole, from its
+// first column: where the terminal shows only a part of it (narrower than
+// the row, or its view moved right), it goes in parts as wide as the
+// terminal (parts), each written on the view's top row and scrolled up, a
+// blank row opened there for each part after the first so that the rows
+// below keep their places.  The parts go into the scrollback, or above the
+// model on a terminal taller than it, one after the other.
+void Terminal::scroll_terminal(const Cell *leaving)
 {
     const size_t width = size_t(model().cols());
-    out_.scroll_up(view_top() + view_rows() - 1);
+    const int top = view_top(), bottom = top + view_rows() - 1;
+    const int length = shown_length(leaving);
+    for (int part = 0; part < parts(length); ++part) {
+        if (part > 0)
+            out_.open_row(top);
+        if (part > 0 || out_.col_offset() > 0) // else the view shows the first part
+            write_part(top, leaving, length, part);
+        out_.scroll_up(bottom);
+    }
     std::move(front_.begin() + long(width), front_.begin() + long(width) * view_rows(), front_.begin());
     std::fill_n(front_.begin() + long(width) * (view_rows() - 1), width, blank_cell);
 }
@@ -253,7 +298,7 @@ void Terminal::draw_scrolls()
             if (k > 0 && bottom < s.rows() - 1)
                 render_row(bottom, then_row(bottom));
         }
-        scroll_terminal();
+        scroll_terminal(then_row(view_top()));
         then_base_ = (then_base_ + 1) % s.rows();
         std::fill_n(then_row(s.rows() - 1), width, blank_cell);
         --probe_y_;
@@ -312,7 +357,7 @@ void Terminal::place_view()
     for (int step = 0; step < down; ++step) {
         if (step == 0)
             render();
-        scroll_terminal();
+        scroll_terminal(s.at(0, view_top()));
         set_view(old_top + step + 1, out_.col_offset());
         const int bottom = view_top() + view_rows() - 1;
         render_row(bottom, s.at(0, bottom));
@@ -354,11 +399,40 @@ void Terminal::flush()
     out_.send();
 }
 
+// At the end, on a terminal narrower than the model: where the view does
+// not show the whole of a row from its top down to the cursor's, those
+// rows are written again whole, each in as many rows of the terminal as it
+// has parts, the terminal scrolling where they reach its bottom, so that
+// it keeps all they hold after the program.  The cursor's row up to the
+// cursor, which ends behind it.
+void Terminal::write_rows_whole()
+{
+    const Screen &s = model();
+    const int top = view_top(), last = s.cursor_y();
+    bool whole = out_.col_offset() == 0;
+    for (int y = top; y <= last && whole; ++y)
+        whole = parts(y == last ? s.cursor_x() : shown_length(s.at(0, y))) == 1;
+    if (whole)
+        return;
+    const int bottom = top + view_rows() - 1;
+    for (int y = top, on = top; y <= last; ++y) {
+        const int length = y == last ? s.cursor_x() : shown_length(s.at(0, y));
+        for (int part = 0; part < parts(length); ++part, ++on) {
+            if (on > bottom) {
+                out_.scroll_up(bottom);
+                on = bottom;
+            }
+            write_part(on, s.at(0, y), length, part);
+        }
+    }
+}
+
 void Terminal::close()
 {
     if (!open_)
         return;
     draw();
+    write_rows_whole();
     // Leave the shell's prompt on a row of its own.
     out_.leave(model().cursor_x() != 0);
     out_.send();
