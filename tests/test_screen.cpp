@@ -59,8 +59,7 @@ TEST(ScreenRecord, RowsChangedByAttributesOrWrittenAfterAScrollCountForTheNextOn
 {
     s.reset(2, 2, Cell{' ', 1, 7}, mark_drawn);
     s.mark_drawn();
-    const WORD red[] = {12};
-    s.set_attributes(red, 1, 0, 1); // the bottom row's colour, then two scrolls
+    s.set_attribute(0, 1, 12); // the bottom row's colour, then two scrolls
     std::string text = "\n\nx";
     s.set_cursor(0, 1);
     s.write(text.data(), text.size());
@@ -107,11 +106,7 @@ TEST(ScreenRecord, OutputOfManyRecordsWithoutAKeyWaitIsDrawnWhole)
             lines.push_back(line + std::string(size_t(cols) - line.size(), ' '));
             s.write(line.data(), line.size());
             if (n % 3 == 0) {
-                SMALL_RECT up = {0, 1, SHORT(cols - 1), 4};
-                CHAR_INFO fill;
-                fill.Char.AsciiChar = ' ';
-                fill.Attributes = 7;
-                s.scroll(up, nullptr, COORD{0, 0}, fill);
+                s.scroll_up(cols - 1, 4, Cell{' ', 1, 7});
                 s.set_cursor(0, 4);
             } else if (line.size() < size_t(cols)) {
                 s.write("\n", 1);

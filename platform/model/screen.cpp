@@ -25,7 +25,6 @@ void Screen::reset(int cols, int rows, Cell fill, Draw draw)
     cx_ = cy_ = 0;
     attr_ = 7;
     cells_.assign(size_t(cols_) * size_t(rows_), fill);
-    scratch_.assign(cells_.size(), fill);
     const size_t room = std::max(recorded_buffers * cells_.size(), least_recorded_cells);
     kept_rows_ = int(room / size_t(cols_));
     kept_cells_.resize(size_t(kept_rows_) * size_t(cols_));
@@ -139,61 +138,35 @@ void Screen::write(const char *bytes, size_t count)
         put(uint8_t(bytes[i]));
 }
 
-// ScrollConsoleScreenBuffer: the source rectangle (clipped to the buffer)
-// is copied to the destination, the part of the source that the copy does
-// not cover is filled, and nothing outside the clip rectangle changes.
-bool Screen::scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill)
+// Over the whole buffer, the one move a terminal can make for real, which
+// is recorded; over a part of it, a move of those cells alone.
+bool Screen::scroll_up(int last_x, int last_y, Cell fill)
 {
     ++scroll_calls;
-    int left = std::max<int>(rect.Left, 0), top = std::max<int>(rect.Top, 0);
-    int right = std::min<int>(rect.Right, cols_ - 1), bottom = std::min<int>(rect.Bottom, rows_ - 1);
-    if (left > right || top > bottom)
+    const int right = std::min(last_x, cols_ - 1), bottom = std::min(last_y, rows_ - 1);
+    if (right < 0 || bottom < 1)
         return false;
-    int cl = 0, ct = 0, cr = cols_ - 1, cb = rows_ - 1;
-    if (clip) {
-        cl = std::max<int>(clip->Left, 0);
-        ct = std::max<int>(clip->Top, 0);
-        cr = std::min<int>(clip->Right, cols_ - 1);
-        cb = std::min<int>(clip->Bottom, rows_ - 1);
-    }
-    int dx = dest.X + (left - rect.Left), dy = dest.Y + (top - rect.Top);
-    Cell blank{uint8_t(fill.Char.AsciiChar), 1, fill.Attributes};
-
-    // The one move a terminal can make for real: everything up one row.
-    if (!clip && left == 0 && right == cols_ - 1 && top == 1 && bottom == rows_ - 1 && dx == 0 && dy == 0) {
-        scroll_up_one(blank);
+    if (right == cols_ - 1 && bottom == rows_ - 1) {
+        scroll_up_one(fill);
         return true;
     }
-
-    scratch_ = cells_;
     std::fill(changed_.begin(), changed_.end(), 1);
-    auto inside = [](int x, int y, int l, int t, int r, int b) { return x >= l && x <= r && y >= t && y <= b; };
-    int w = right - left, h = bottom - top;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (!inside(x, y, dx, dy, dx + w, dy + h) && inside(x, y, cl, ct, cr, cb))
-                *at(x, y) = blank;
-    for (int y = 0; y <= h; ++y)
-        for (int x = 0; x <= w; ++x) {
-            Cell *to = at(dx + x, dy + y);
-            if (to && inside(dx + x, dy + y, cl, ct, cr, cb))
-                *to = scratch_[size_t(top + y) * size_t(cols_) + size_t(left + x)];
-        }
+    for (int y = 0; y < bottom; ++y)
+        std::copy_n(at(0, y + 1), right + 1, at(0, y));
+    std::fill_n(at(0, bottom), right + 1, fill);
     return true;
 }
 
-size_t Screen::set_attributes(const WORD *attrs, size_t count, int x, int y)
+bool Screen::set_attribute(int x, int y, uint16_t attr)
 {
-    if (!at(x, y))
-        return 0;
-    size_t i = size_t(y) * size_t(cols_) + size_t(x), done = 0;
-    for (; done < count && i < cells_.size(); ++done, ++i) {
-        changed_[i / size_t(cols_)] = 1;
-        cells_[i].attr = attrs[done];
-        if (!cells_[i].known)
-            cells_[i] = Cell{' ', 1, attrs[done]};
-    }
-    return done;
+    Cell *c = at(x, y);
+    if (!c)
+        return false;
+    changed_[size_t(y)] = 1;
+    c->attr = attr;
+    if (!c->known)
+        *c = Cell{' ', 1, attr};
+    return true;
 }
 
 size_t Screen::read_chars(char *out, size_t count, int x, int y) const

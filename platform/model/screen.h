@@ -74,11 +74,13 @@ public:
 
     bool set_cursor(int x, int y);
     void write(const char *bytes, size_t count);
-    bool scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill);
-    size_t set_attributes(const WORD *attrs, size_t count, int x, int y);
+    // Rows 1 to `last_y` of columns 0 to `last_x` move up one row, and row
+    // `last_y` becomes `fill`.
+    bool scroll_up(int last_x, int last_y, Cell fill);
+    bool set_attribute(int x, int y, uint16_t attr);
     size_t read_chars(char *out, size_t count, int x, int y) const;
 
-    int scroll_calls = 0; // ScrollConsoleScreenBufferA calls, for the tests
+    int scroll_calls = 0; // scroll_up calls, for the tests
 
 private:
     void put(uint8_t ch);
@@ -89,7 +91,6 @@ private:
     int cols_ = 0, rows_ = 0, cx_ = 0, cy_ = 0;
     uint16_t attr_ = 7;
     std::vector<Cell> cells_;
-    std::vector<Cell> scratch_;
     // The record of the scrolls: room for kept_rows_ rows, and where each
     // stood, and per row of the buffer whether it changed since the last
     // scroll or drawing.

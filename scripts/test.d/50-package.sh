@@ -112,7 +112,7 @@ printf '%s\n' ./bin/vantreel ./bin/vantreel-design ./share/doc/vantreel/CHANGELO
 diff "$work/expected.txt" "$work/installed.txt" >&2 || fail "cmake --install installs other files"
 printf '%s' "$keys" | "$work/prefix/bin/vantreel" > "$work/installed.out"
 same "$work/session.out" "$work/installed.out" "the installed program writes another session"
-"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors": \["3.6", "470"\]' ||
+"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors":\["3.6","470"\]' ||
   fail "the installed vantreel-design does not answer 350 mA with 3.6 and 470 ohms"
 
 # ---- deb: the Debian package ---------------------------------------------
@@ -262,8 +262,8 @@ fi
 
 # ---- readme: the README's sessions and recipe ----------------------------
 echo "package: the README's sessions"
-python3 tests/docs/readme.py "$bare/vantreel" README.md >/dev/null || {
-  python3 tests/docs/readme.py "$bare/vantreel" README.md >&2
+python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >/dev/null || {
+  python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >&2
   fail "the README's sessions are not the program's output"
 }
 if can "readme recipe" iconv col; then
