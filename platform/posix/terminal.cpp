@@ -65,9 +65,9 @@ public:
     void close_after_signal();
     void stop();
     void go_on();
-    void draw();
 
 private:
+    void draw();
     void render_row(int y, const Cell *row);
     void render();
     void draw_scrolls();
@@ -104,9 +104,10 @@ private:
 };
 
 Terminal terminal;
-// The model's record is full: drawn into the batch, which goes out when it
-// is full itself or at the next key wait.
-void draw_full_record() { terminal.draw(); }
+// The model's record is full: drawn and sent at once, as before a key
+// wait, so that what was drawn for the terminal's size has gone out before
+// the next drawing looks at the size again.
+void draw_full_record() { terminal.flush(); }
 // The terminal drawn on, for terminal_close_now: -1 before it is open and
 // once it is closed.
 volatile sig_atomic_t drawn_fd = -1;
