@@ -102,13 +102,9 @@ void plat_write_probe(char ch)
 }
 
 // The back end ends the program when the keys have ended; the tests'
-// console returns to the test instead.  Rows that scrolled are drawn before
-// a key is read even when keys are waiting, so that the rows the screen
-// keeps of them never need to hold more than the output of one key.
+// console returns to the test instead.
 int plat_next_key(void)
 {
-    if (PlatformState.screen.scrolls() > 0)
-        PlatformState.ops.flush();
     for (;;) {
         int key = PlatformState.ops.wait_key();
         if (key != plat::no_more_keys)

@@ -6,28 +6,31 @@ namespace plat {
 
 namespace {
 
-// Cells of the rows kept of the scrolls not yet drawn (1 MB): 3276 rows at
-// 80 columns, 1057 at the widest.  The most that one drawing records is at
-// the start: every row at the first scroll, the clear (the top row and a
-// blank new row at each of 255 scrolls at the largest size) and the
-// banner or the explanation screen, about 900 rows in all at the largest
-// size, and about 2000 on a terminal one column wide.
-constexpr size_t recorded_cells = 1 << 18;
+// The record's room: four whole buffers, and at least 8192 cells (32 KB).
+// What one drawing records at the start is the clear (every row at the
+// first scroll, then the top row and the blank new row at each of the
+// others: three buffers) with the banner or the explanation screen, which
+// on a small terminal scroll a few thousand cells more.  Drawn in one
+// drawing they give the fewest bytes; more between two key waits (keys
+// typed ahead) is drawn whenever the record is full.
+constexpr size_t recorded_buffers = 4;
+constexpr size_t least_recorded_cells = 8192;
 
 } // namespace
 
-void Screen::reset(int cols, int rows, Cell fill)
+void Screen::reset(int cols, int rows, Cell fill, Draw draw)
 {
     cols_ = std::clamp(cols, 1, plat_max_cols);
     rows_ = std::clamp(rows, 1, plat_max_rows);
     cx_ = cy_ = 0;
     attr_ = 7;
     cells_.assign(size_t(cols_) * size_t(rows_), fill);
-    // At least a whole buffer: one scroll may record every row.
-    kept_rows_ = int(std::max(recorded_cells / size_t(cols_), size_t(rows_)));
-    kept_cells_.assign(size_t(kept_rows_) * size_t(cols_), fill);
-    kept_.assign(size_t(kept_rows_), RecordedRow{});
+    const size_t room = std::max(recorded_buffers * cells_.size(), least_recorded_cells);
+    kept_rows_ = int(room / size_t(cols_));
+    kept_cells_.resize(size_t(kept_rows_) * size_t(cols_));
+    kept_.resize(size_t(kept_rows_));
     changed_.assign(size_t(rows_), 1);
+    draw_ = draw;
     scrolls_ = recorded_ = 0;
     scroll_calls = 0;
 }
@@ -53,11 +56,10 @@ bool Screen::set_cursor(int x, int y)
     return true;
 }
 
-Screen::RecordedRow Screen::recorded_row(int i)
+Screen::RecordedRow Screen::recorded_row(int i) const
 {
-    if (i < 0 || i >= recorded_ || recorded_ - i > kept_rows_)
-        return RecordedRow{-1, -1, nullptr}; // none, or its place went to a newer row
-    return kept_[size_t(i % kept_rows_)];
+    const Kept &k = kept_[size_t(i)];
+    return RecordedRow{k.scroll, k.y, &kept_cells_[size_t(i) * size_t(cols_)]};
 }
 
 void Screen::mark_drawn()
@@ -68,18 +70,22 @@ void Screen::mark_drawn()
 
 void Screen::record_row(int y)
 {
-    const size_t slot = size_t(recorded_ % kept_rows_);
-    Cell *cells = &kept_cells_[slot * size_t(cols_)];
-    std::copy_n(&cells_[size_t(y) * size_t(cols_)], cols_, cells);
-    kept_[slot] = RecordedRow{scrolls_, y, cells};
+    std::copy_n(&cells_[size_t(y) * size_t(cols_)], cols_, &kept_cells_[size_t(recorded_) * size_t(cols_)]);
+    kept_[size_t(recorded_)] = Kept{scrolls_, y};
     ++recorded_;
 }
 
 // The whole buffer moves up one row in a single move; the new last row is
 // `fill`.  The rows that changed since the last scroll, and the top row,
-// are recorded first.
+// are recorded first; when they do not fit, the back end draws everything
+// so far, which leaves only the top row to record.
 void Screen::scroll_up_one(Cell fill)
 {
+    const int wanted = 1 + int(std::count(changed_.begin() + 1, changed_.end(), 1));
+    if (recorded_ + wanted > kept_rows_) {
+        draw_();
+        mark_drawn(); // empty now, whatever the drawing did: room for more than a whole buffer
+    }
     for (int y = 0; y < rows_; ++y)
         if (y == 0 || changed_[size_t(y)])
             record_row(y);

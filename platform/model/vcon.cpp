@@ -76,7 +76,7 @@ namespace vcon {
 void open(int cols, int rows)
 {
     start(true, plat::Output::device);
-    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
+    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7}, flush);
 }
 
 void open_redirected(plat::Output kind)

@@ -55,26 +55,18 @@ EM_JS(void, page_reported, (), { Module.page.reported(); });
 EM_JS(void, page_wrote, (int ch), { Module.page.wrote(ch); });
 
 // The rows that whole-buffer scrolls took off the top of the screen since
-// the last drawing, oldest first, for the page's history: a blank for one
-// no longer kept.
-void send_row(const Cell *row, int cols)
-{
-    for (int x = 0; x < cols; ++x)
-        page_cells[x] = page_cell(row ? row[x] : blank_cell);
-    page_scrolled(page_cells, cols);
-}
-
+// the last drawing, oldest first, for the page's history.
 void send_scrolled_rows()
 {
-    Screen &s = PlatformState.screen;
-    int kept_tops = 0;
-    for (int i = 0; i < s.recorded_rows(); ++i)
-        kept_tops += s.recorded_row(i).y == 0;
-    for (int lost = s.scrolls() - kept_tops; lost > 0; --lost)
-        send_row(nullptr, s.cols());
-    for (int i = 0; i < s.recorded_rows(); ++i)
-        if (s.recorded_row(i).y == 0)
-            send_row(s.recorded_row(i).cells, s.cols());
+    const Screen &s = PlatformState.screen;
+    for (int i = 0; i < s.recorded_rows(); ++i) {
+        const Screen::RecordedRow row = s.recorded_row(i);
+        if (row.y != 0)
+            continue;
+        for (int x = 0; x < s.cols(); ++x)
+            page_cells[x] = page_cell(row.cells[x]);
+        page_scrolled(page_cells, s.cols());
+    }
 }
 
 // The last report, for the design panel.  The calculator clears wanted_ma
@@ -152,7 +144,7 @@ void plat_startup(void)
     PlatformState.ops = Backend{write, flush, wait_key, end_program, told};
     PlatformState.output = Output::device;
     PlatformState.has_screen = true;
-    PlatformState.screen.reset(web_cols, web_rows, blank_cell);
+    PlatformState.screen.reset(web_cols, web_rows, blank_cell, flush);
 }
 
 int plat_shutdown(int status)
