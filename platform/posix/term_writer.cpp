@@ -82,6 +82,10 @@ void TermWriter::set_size(int cols, int rows)
 
 void TermWriter::place(int row_offset, int col_offset)
 {
+    if (cur_y_ >= 0)
+        cur_y_ += row_offset_ - row_offset;
+    if (cur_x_ >= 0)
+        cur_x_ += col_offset - col_offset_;
     row_offset_ = row_offset;
     col_offset_ = col_offset;
 }

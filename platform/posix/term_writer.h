@@ -89,6 +89,8 @@ public:
     // The terminal's size, and where the model stands on it: the terminal
     // row of model row 0 (negative when the terminal is shorter) and the
     // model column at terminal column 0 (positive when it is narrower).
+    // The cursor stays where it is on the terminal, on another cell of the
+    // model when the model moved.
     void set_size(int cols, int rows);
     void place(int row_offset, int col_offset);
     int term_cols() const { return term_cols_; }
