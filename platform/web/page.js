@@ -52,6 +52,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   const screen = document.getElementById("screen");
   const ended = document.getElementById("ended");
   const keysBox = document.getElementById("keys");
+  const caret = document.getElementById("caret");
   const answers = document.getElementById("answers");
   let run = null; // the program now running: its keys and its rows
   let address = ""; // the address it was started for, or the panel wrote
@@ -160,16 +161,26 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
   }
 
-  // The box that takes the keys follows the cursor, and so does the view
-  // of a console too narrow for its columns.
+  // The box that takes the keys follows the cursor: its cell, counted in
+  // the console's columns (ch) and rows (1.25em), below the rows of the
+  // history.  Placed before the layout that the drawing needs, it needs no
+  // layout of its own: a layout left to do would be made again for the
+  // key's release, the box's keyup.
+  function placeKeys(cursorX, cursorY) {
+    caret.style.left = cursorX + "ch";
+    caret.style.top = (historyBox.children.length + cursorY) * 1.25 + "em";
+  }
+
+  // The view of a console too narrow for its columns follows the cursor.
+  // Everything is read before the scroll is written, from the layout that
+  // the drawing has made; a scroll leaves the layout as it is.
   function followCursor() {
     const cursor = screen.querySelector(".cursor");
     if (!cursor) return;
-    keysBox.style.left = cursor.offsetLeft + "px";
-    keysBox.style.top = cursor.offsetTop + "px";
-    const view = consoleBox.clientWidth;
-    if (cursor.offsetLeft < consoleBox.scrollLeft || cursor.offsetLeft + cursor.offsetWidth > consoleBox.scrollLeft + view)
-      consoleBox.scrollLeft = cursor.offsetLeft - view * 3 / 4;
+    const left = cursor.offsetLeft, width = cursor.offsetWidth;
+    const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
+    if (left < scrolled || left + width > scrolled + view)
+      consoleBox.scrollLeft = left - view * 3 / 4;
   }
 
   // A voltage of the panel, or null when it is not given (or not one).
@@ -261,22 +272,58 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     document.getElementById("no-voltages").hidden = voltage(inputs.vin) !== null && voltage(inputs.vload) !== null;
   }
 
+  // What follows the frame that shows the program's screen: the live
+  // region's answers and the design panel of the last report.  Their
+  // layout, and the design's searches, would otherwise hold that frame up.
+  // Reports that come faster than frames (a paste) get the design of the
+  // last one, once, after their answers.  A page out of sight draws no
+  // frames: there it is the next task.  By then the program waits for a
+  // key (it runs only within the task of a key, in its microtasks), or it
+  // has ended, and then ended() caught up first.
+  function afterTheFrame(self) {
+    if (self.followingFrame) return;
+    self.followingFrame = true;
+    const next = () => setTimeout(() => catchUp(self));
+    if (document.hidden) next();
+    else requestAnimationFrame(next);
+  }
+
+  function catchUp(self) {
+    self.followingFrame = false;
+    if (run !== self) return;
+    for (const [written, cols] of self.unsaid.splice(0)) announce(written, cols);
+    if (self.designPending) {
+      self.designPending = false;
+      showDesign(self, true);
+    }
+  }
+
   // The program's hooks, bound to one run: a run that was replaced by a
   // new one draws nothing and gets no more keys.
   function hooks(self) {
     return {
       draw(cells, cols, rows, cursorX, cursorY) {
         if (run !== self) return;
-        announce(self.written, cols);
-        self.written = "";
+        if (self.written) {
+          self.unsaid.push([self.written, cols]);
+          self.written = "";
+          afterTheFrame(self);
+        }
         while (screen.children.length < rows) screen.append(document.createElement("div"));
+        // Only the rows whose cells or cursor changed since the last drawing.
+        if (self.drawn.length !== cells.length) self.drawn = new Uint32Array(cells.length).fill(-1);
         for (let y = 0; y < rows; y++) {
           const cursor = y === cursorY ? cursorX : -1;
-          const key = cells.subarray(y * cols, (y + 1) * cols).join() + "|" + cursor;
-          if (self.drawn[y] === key) continue;
-          self.drawn[y] = key;
-          fillRow(screen.children[y], cells, y * cols, cols, cursor);
+          const start = y * cols;
+          let same = self.cursorRow === y ? self.cursorX === cursor : cursor < 0;
+          for (let x = start; same && x < start + cols; x++) same = self.drawn[x] === cells[x];
+          if (same) continue;
+          self.drawn.set(cells.subarray(start, start + cols), start);
+          fillRow(screen.children[y], cells, start, cols, cursor);
         }
+        self.cursorRow = cursorY;
+        self.cursorX = cursorX;
+        placeKeys(cursorX, cursorY);
         consoleBox.scrollTop = consoleBox.scrollHeight;
         followCursor();
       },
@@ -293,11 +340,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       wrote(ch) {
         if (run === self) self.written += String.fromCharCode(ch);
       },
-      // A report was drawn: its design, once the program waits for the
-      // key it is about to ask for.
       reported() {
         self.reported = true;
-        queueMicrotask(() => showDesign(self, true));
+        self.designPending = true;
+        afterTheFrame(self);
       },
       key() {
         if (self.keys.length) return self.keys.shift();
@@ -306,6 +352,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       },
       ended(status) {
         if (run !== self) return;
+        // The last answers and design now, before their frame: the program
+        // answers the panel no more once it has ended.  (It is in its last
+        // call, here: the design's frames go below those of that call.)
+        catchUp(self);
         screen.dataset.state = "ended";
         screen.dataset.status = status;
         ended.hidden = false;
@@ -341,7 +391,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     delete screen.dataset.status;
     answers.textContent = "";
     ended.hidden = true;
-    const self = { keys: [], waiter: null, drawn: [], written: "", args: args.join(" "), reported: false };
+    // drawn, cursorRow, cursorX: the cells and the cursor as last drawn;
+    // unsaid: the texts written that the live region has yet to say.
+    const self = { keys: [], waiter: null, drawn: [], cursorRow: -1, cursorX: -1, written: "", args: args.join(" "),
+                   reported: false, unsaid: [], designPending: false, followingFrame: false };
     run = self;
     // The object is the program's Module: web_design is called on it.
     self.module = { arguments: args, thisProgram: "vantreel", page: hooks(self) };

@@ -1,11 +1,11 @@
 // The browser back end: the console model of platform/model (screen.h),
 // 80 x 25 as a console window opens, handed to the page (page.js) to draw
-// before every key wait, and the program's texts, for the page to read out.
-// Keys come from the page as the codes of the Windows run-time's _getch;
-// the wait for one gives the browser back its event loop (Asyncify), so the
-// calculator's blocking read stays as it is.  The page's design panel asks
-// for the design check of the last report (web_design), by a call into the
-// program while it waits for a key.
+// before every key wait where it changed, and the program's texts, for the
+// page to read out.  Keys come from the page as the codes of the Windows
+// run-time's _getch; the wait for one gives the browser back its event loop
+// (Asyncify), so the calculator's blocking read stays as it is.  The page's
+// design panel asks for the design check of the last report (web_design),
+// by a call into the program while it waits for a key.
 #include <emscripten.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -25,8 +25,20 @@ constexpr int web_rows = 25;
 constexpr Cell blank_cell{' ', 1, 7};
 
 // Cells as the page reads them: the Unicode character in the low 16 bits,
-// the console attribute in the high 16.
+// the console attribute in the high 16.  page_cells: the screen as the page
+// last drew it; scrolled_cells: a row that scrolled off its top.
 uint32_t page_cells[web_cols * web_rows];
+uint32_t scrolled_cells[web_cols];
+
+// What the page last drew besides the cells: a drawing that would show the
+// same again is left out.  The model draws before a key wait when rows
+// scrolled, and the key wait draws too: the second would cost the page a
+// layout of its console for nothing.
+struct WebDrawnRecord {
+    int cursor_x = -1, cursor_y = -1; // -1: nothing drawn yet
+    bool written = false;             // the program wrote since: the page's answer
+};
+WebDrawnRecord WebDrawn;
 
 uint32_t page_cell(const Cell &cell)
 {
@@ -56,8 +68,8 @@ EM_JS(void, page_wrote, (int ch), { Module.page.wrote(ch); });
 void send_row(const Cell *row, int cols)
 {
     for (int x = 0; x < cols; ++x)
-        page_cells[x] = page_cell(row ? row[x] : blank_cell);
-    page_scrolled(page_cells, cols);
+        scrolled_cells[x] = page_cell(row ? row[x] : blank_cell);
+    page_scrolled(scrolled_cells, cols);
 }
 
 void send_scrolled_rows()
@@ -101,6 +113,7 @@ void write(const char *bytes, size_t count)
         WebReport.wanted_ma = SelectionState.wanted_ma;
     }
     WebReport.writing = reporting;
+    WebDrawn.written = WebDrawn.written || count > 0;
     write_to_screen(bytes, count);
     for (size_t i = 0; i < count; ++i) {
         uint8_t ch = uint8_t(bytes[i]);
@@ -110,12 +123,20 @@ void write(const char *bytes, size_t count)
 
 void flush()
 {
-    send_scrolled_rows();
     const Screen &s = PlatformState.screen;
+    bool same = s.scrolls() == 0 && !WebDrawn.written && s.cursor_x() == WebDrawn.cursor_x &&
+                s.cursor_y() == WebDrawn.cursor_y;
+    send_scrolled_rows();
     for (int y = 0; y < s.rows(); ++y)
-        for (int x = 0; x < s.cols(); ++x)
-            page_cells[y * s.cols() + x] = page_cell(*s.at(x, y));
-    page_draw(page_cells, s.cols(), s.rows(), s.cursor_x(), s.cursor_y());
+        for (int x = 0; x < s.cols(); ++x) {
+            const uint32_t cell = page_cell(*s.at(x, y));
+            same = same && page_cells[y * s.cols() + x] == cell;
+            page_cells[y * s.cols() + x] = cell;
+        }
+    if (!same) {
+        page_draw(page_cells, s.cols(), s.rows(), s.cursor_x(), s.cursor_y());
+        WebDrawn = {s.cursor_x(), s.cursor_y(), false};
+    }
     PlatformState.screen.mark_drawn();
     if (WebReport.drawn != WebReport.number) {
         WebReport.drawn = WebReport.number;
