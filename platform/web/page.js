@@ -52,7 +52,6 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   const screen = document.getElementById("screen");
   const ended = document.getElementById("ended");
   const keysBox = document.getElementById("keys");
-  const caret = document.getElementById("caret");
   const answers = document.getElementById("answers");
   let run = null; // the program now running: its keys and its rows
   let address = ""; // the address it was started for, or the panel wrote
@@ -161,24 +160,34 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
   }
 
-  // The box that takes the keys follows the cursor: its cell, counted in
-  // the console's columns (ch) and rows (1.25em), below the rows of the
-  // history.  Placed before the layout that the drawing needs, it needs no
-  // layout of its own: a layout left to do would be made again for the
-  // key's release, the box's keyup.
+  // The box that takes the keys follows the cursor.  Its place is written
+  // with the rows, before the layout that they need, from a cell's size as
+  // the last layout had it: a place written after that layout would need a
+  // layout of its own, made again for the key's release (the box's keyup).
+  // The layout shows whether the size still holds (the window's width and
+  // the fonts change it); where it does not, the box moves at once.
+  let cellWidth = 0, cellHeight = 0;
+
   function placeKeys(cursorX, cursorY) {
-    caret.style.left = cursorX + "ch";
-    caret.style.top = (historyBox.children.length + cursorY) * 1.25 + "em";
+    keysBox.style.left = cursorX * cellWidth + "px";
+    keysBox.style.top = (historyBox.children.length + cursorY) * cellHeight + "px";
   }
 
-  // The view of a console too narrow for its columns follows the cursor.
-  // Everything is read before the scroll is written, from the layout that
-  // the drawing has made; a scroll leaves the layout as it is.
-  function followCursor() {
+  // Then, the layout made, the view of a console too narrow for its
+  // columns follows the cursor too.  Everything is read before anything is
+  // written; a scroll leaves the layout as it is.
+  function followCursor(cursorX, cursorY) {
     const cursor = screen.querySelector(".cursor");
     if (!cursor) return;
-    const left = cursor.offsetLeft, width = cursor.offsetWidth;
+    const left = cursor.offsetLeft, width = cursor.offsetWidth, top = cursor.parentElement.offsetTop;
     const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
+    if (Math.abs(left - cursorX * cellWidth) >= 1 || Math.abs(top - (historyBox.children.length + cursorY) * cellHeight) >= 1) {
+      const cell = cursor.getBoundingClientRect();
+      cellWidth = cell.width;
+      cellHeight = cursor.parentElement.getBoundingClientRect().height;
+      keysBox.style.left = left + "px";
+      keysBox.style.top = top + "px";
+    }
     if (left < scrolled || left + width > scrolled + view)
       consoleBox.scrollLeft = left - view * 3 / 4;
   }
@@ -325,7 +334,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
         self.cursorX = cursorX;
         placeKeys(cursorX, cursorY);
         consoleBox.scrollTop = consoleBox.scrollHeight;
-        followCursor();
+        followCursor(cursorX, cursorY);
       },
       // The top row, about to scroll off: into the history.  The blank
       // rows that the start-up clearing scrolls off are nobody's text.
