@@ -12,7 +12,16 @@ target_link_options(vantreel PRIVATE
   -sENVIRONMENT=web
   # The design panel reads web_design's answer (web.cpp) as a string.
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  # Asyncify instruments each function that may be on the stack when the
+  # key wait unwinds it, and so each one that makes an indirect call, as it
+  # cannot see where that goes.  The functions of this list never reach a
+  # key wait (the back end's write, the C library's formatting and
+  # allocation): left out, the page's script is a fifth smaller.  A name
+  # that no longer matches only brings its instrumentation back (wasm-opt
+  # warns of it); a function that could reach a key wait must not be here.
+  -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt
 )
+set_property(TARGET vantreel APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt)
 # Debian's emscripten looks for its JavaScript parser (acorn) among Debian's
 # Node.js modules, which a Node.js installed from elsewhere does not search.
 if(EXISTS /usr/share/nodejs/acorn)
