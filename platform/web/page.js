@@ -62,6 +62,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   for (const name in inputs) inputs[name] = document.getElementById(name);
   let picked = false;
   const figures = document.getElementById("figures");
+  const designBox = document.getElementById("design");
 
   function itemsOfAddress() {
     let text = location.hash.slice(1);
@@ -282,8 +283,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   }
 
   // What follows the frame that shows the program's screen: the live
-  // region's answers and the design panel of the last report.  Their
-  // layout, and the design's searches, would otherwise hold that frame up.
+  // region's answers and the design panel of the last report, and the
+  // panel itself after the first prompt (the page comes with it hidden).
+  // Their layout, and the design's searches, would otherwise hold that
+  // frame up.
   // Reports that come faster than frames (a paste) get the design of the
   // last one, once, after their answers.  A page out of sight draws no
   // frames: there it is the next task.  By then the program waits for a
@@ -300,6 +303,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   function catchUp(self) {
     self.followingFrame = false;
     if (run !== self) return;
+    designBox.hidden = false;
     for (const [written, cols] of self.unsaid.splice(0)) announce(written, cols);
     if (self.designPending) {
       self.designPending = false;
