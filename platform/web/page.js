@@ -169,9 +169,15 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // the fonts change it); where it does not, the box moves at once.
   let cellWidth = 0, cellHeight = 0;
 
+  // The cursor's cell as that size places it: [left, top] in px.
+  function cellAt(cursorX, cursorY) {
+    return [cursorX * cellWidth, (historyBox.children.length + cursorY) * cellHeight];
+  }
+
   function placeKeys(cursorX, cursorY) {
-    keysBox.style.left = cursorX * cellWidth + "px";
-    keysBox.style.top = (historyBox.children.length + cursorY) * cellHeight + "px";
+    const [left, top] = cellAt(cursorX, cursorY);
+    keysBox.style.left = left + "px";
+    keysBox.style.top = top + "px";
   }
 
   // Then, the layout made, the view of a console too narrow for its
@@ -182,7 +188,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (!cursor) return;
     const left = cursor.offsetLeft, width = cursor.offsetWidth, top = cursor.parentElement.offsetTop;
     const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
-    if (Math.abs(left - cursorX * cellWidth) >= 1 || Math.abs(top - (historyBox.children.length + cursorY) * cellHeight) >= 1) {
+    const [placedLeft, placedTop] = cellAt(cursorX, cursorY);
+    if (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1) {
       const cell = cursor.getBoundingClientRect();
       cellWidth = cell.width;
       cellHeight = cursor.parentElement.getBoundingClientRect().height;
