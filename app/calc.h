@@ -9,6 +9,11 @@ enum { CALC_TABLE_SIZE = 144, CALC_ARRAY_SIZE = 10 };
 enum { CALC_WANTED_LIMIT_MA = 5000 };
 // The buffer of one formatted figure or resistance.
 enum { CALC_TEXT_SIZE = 16 };
+// The regulator's reference voltage that the searches and the report work
+// with, V: one resistor of R ohms carries 1000 x 1.25 / R mA.
+inline constexpr double calc_search_vref_v = 1.25;
+// mA in an A, mV in a V.
+inline constexpr double calc_milli = 1000.0;
 
 // The colours of the calculator's output (console attributes).
 enum {

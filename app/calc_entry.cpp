@@ -1,6 +1,8 @@
 // Entry of one wanted current.  Every attempt stays on the screen where it
 // was typed: accepted in light green; rejected in light red with a message
-// on the next line, behind which the next attempt is typed.
+// on the next line, behind which the next attempt is typed.  The echo of
+// the entry is all that is written before the next line feed, as the back
+// ends that leave it out are told (PLAT_ENTRY_READ).
 #include "app/calc.h"
 #include "console/con.h"
 #include "text/txt.h"

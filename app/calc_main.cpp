@@ -74,6 +74,8 @@ int calc_main(int argc, char **argv)
             calc_array_search();
         else
             calc_pair_search();
+        con_report_begin();
         calc_report();
+        con_report_end();
     }
 }

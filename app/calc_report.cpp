@@ -3,7 +3,7 @@
 // Labels and remarks in light grey, figures in bright white.
 #include "app/calc.h"
 #include "console/con.h"
-#include "platform/platform.h"
+#include "platform/plat_console.h"
 
 // Every figure is formatted into one of these before it is written.
 static char report_line[CALC_TEXT_SIZE];
@@ -16,28 +16,20 @@ static const double calc_volts_squared = 1.5625;
 // mA^2 x ohm to watts, for the power of a resistor in series.
 static const double calc_ma2_ohm_to_watts = 1e-6;
 
-// Formats a resistance with "%f" into `text` (CALC_TEXT_SIZE bytes) and
-// shortens it: a value as the report shows it.
-void calc_value_text(char *text, double ohms)
-{
-    _snprintf(text, CALC_TEXT_SIZE, "%f", ohms);
-    calc_format_ohms(text);
-}
-
 void calc_report(void)
 {
     const double wanted_ma = SelectionState.wanted_ma;
 
     con_write("\n\n    Wanted Current:  ", CALC_LIGHT_GREY);
     const double sign = wanted_ma > 0.0 ? 1.0 : -1.0;
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", wanted_ma * sign);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f mA", wanted_ma * sign);
     con_write(report_line, CALC_BRIGHT_WHITE);
     // Three blanks, a tab and seven backspaces put the remark at column 33
     // whatever the length of the figure before it.
     con_write("   \t\b\b\b\b\b\b\b(Specified as integer.)", CALC_LIGHT_GREY);
 
     con_write("\n    Actual Current:  ", CALC_LIGHT_GREY);
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f mA", SelectionState.actual_ma);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f mA", SelectionState.actual_ma);
     con_write(report_line, CALC_BRIGHT_WHITE);
     // 0xE6 is the micro sign of the console's code page.
     con_write("   \t\b\b\b\b\b\b\b(Rounded to nearest \xE6" "A.)", CALC_LIGHT_GREY);
@@ -47,7 +39,7 @@ void calc_report(void)
         for (int32_t k = 0; k < CALC_ARRAY_SIZE; k++) {
             calc_value_text(array_text[k],
                             SelectionState.value_table[SelectionState.array_index[k]]);
-            _snprintf(report_line, CALC_TEXT_SIZE, "%s  ", array_text[k]);
+            plat_format(report_line, CALC_TEXT_SIZE, "%s  ", array_text[k]);
             con_write(report_line, CALC_BRIGHT_WHITE);
         }
         return;
@@ -59,7 +51,7 @@ void calc_report(void)
     calc_value_text(value_text_b, ohms_b);
 
     con_write("\n\n    Resistor Value:     ", CALC_LIGHT_GREY);
-    _snprintf(report_line, CALC_TEXT_SIZE, "%s\t%s", value_text_a, value_text_b);
+    plat_format(report_line, CALC_TEXT_SIZE, "%s\t%s", value_text_a, value_text_b);
     con_write(report_line, CALC_BRIGHT_WHITE);
     con_write("\t  Ohms", CALC_LIGHT_GREY);
 
@@ -76,65 +68,12 @@ void calc_report(void)
         watts_a = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_a;
         watts_b = (calc_ma2_ohm_to_watts * (actual_ma * actual_ma)) * ohms_b;
     }
-    _snprintf(report_line, CALC_TEXT_SIZE, "%0.3f\t%0.3f", watts_a, watts_b);
+    plat_format(report_line, CALC_TEXT_SIZE, "%0.3f\t%0.3f", watts_a, watts_b);
     con_write(report_line, CALC_BRIGHT_WHITE);
     con_write("\t  Watts", CALC_LIGHT_GREY);
 
-    _snprintf(report_line, CALC_TEXT_SIZE, "%s", wanted_ma < 0.0 ? "SERIES" : "PARALLEL");
+    plat_format(report_line, CALC_TEXT_SIZE, "%s", wanted_ma < 0.0 ? "SERIES" : "PARALLEL");
     con_write("\n\n    Network Config:  ", CALC_LIGHT_GREY);
     // The network word stays light grey.
     con_write(report_line, CALC_LIGHT_GREY);
-}
-
-// Shortens the "%f" form of a positive resistance in place: the trailing
-// zeros of the decimals go, and so does a separator left bare; whole
-// thousands become a K suffix ('1000' to '1K', '4700' to '4.7K').  The text
-// never grows.
-void calc_format_ohms(char *text)
-{
-    if (text[0] == '\0') {
-        return;
-    }
-
-    // The last '.' or ',' after the first character.
-    int32_t separator = -1;
-    int32_t length = 1;
-    for (; text[length] != '\0'; length++) {
-        if (text[length] == '.' || text[length] == ',') {
-            separator = length;
-        }
-    }
-
-    // Strip the trailing zeros; the separator stops the walk, and goes too
-    // when no decimal is left in front of it.
-    if (separator >= 0) {
-        int32_t last = length - 1;
-        while (text[last] == '0') {
-            text[last] = '\0';
-            last--;
-        }
-        if (last == separator) {
-            text[last] = '\0';
-            length = last;
-        } else {
-            length = last + 1;
-        }
-    }
-
-    // Whole thousands: '1000' to '1K', '47000' to '47K'.
-    if (length >= 3 && text[length - 3] == '0' && text[length - 2] == '0' &&
-        text[length - 1] == '0') {
-        text[length - 3] = 'K';
-        text[length - 2] = '\0';
-        length -= 2;
-    }
-
-    // A digit followed by two zeros: '4700' to '4.7K'.  A digit has both
-    // bits 0x10 and 0x20 set; '.', 'K' and the terminator do not.  What
-    // follows the fourth character is left alone.
-    if (length >= 4 && (text[1] & 0x30) == 0x30 && text[2] == '0' && text[3] == '0') {
-        text[3] = 'K';
-        text[2] = text[1];
-        text[1] = '.';
-    }
 }

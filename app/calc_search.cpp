@@ -10,7 +10,7 @@
 #include "app/calc.h"
 
 // The regulator's 1.25 V in mA x ohm: one resistor R carries 1250 / R mA.
-static const double calc_volts_ma_ohm = 1250.0;
+static const double calc_volts_ma_ohm = calc_milli * calc_search_vref_v;
 // Added to both sides of each comparison before comparing.
 static const double calc_compare_bias = 5e-6;
 // The stored form of a current is ((scale * current) + half) / scale.

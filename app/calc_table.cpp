@@ -1,4 +1,7 @@
-// The table of preferred resistor values and the application's one record.
+// The table of preferred resistor values and the application's one record;
+// a value as the report writes it, for the report and the design check.
+#include <stdio.h>
+
 #include "app/calc.h"
 
 SelectionRecord SelectionState;
@@ -33,4 +36,65 @@ void calc_build_table(void)
 double calc_nominal_ohms(int32_t index)
 {
     return (double)e24_mantissa[index % 24] * decade_scale[index / 24];
+}
+
+// Formats a resistance with "%f" into `text` (CALC_TEXT_SIZE bytes) and
+// shortens it: a value as the report shows it.
+void calc_value_text(char *text, double ohms)
+{
+    snprintf(text, CALC_TEXT_SIZE, "%f", ohms);
+    calc_format_ohms(text);
+}
+
+// Shortens the "%f" form of a positive resistance in place: the trailing
+// zeros of the decimals go, and so does a separator left bare; whole
+// thousands become a K suffix ('1000' to '1K', '4700' to '4.7K').  The text
+// never grows.
+void calc_format_ohms(char *text)
+{
+    if (text[0] == '\0') {
+        return;
+    }
+
+    // The last '.' or ',' after the first character.
+    int32_t separator = -1;
+    int32_t length = 1;
+    for (; text[length] != '\0'; length++) {
+        if (text[length] == '.' || text[length] == ',') {
+            separator = length;
+        }
+    }
+
+    // Strip the trailing zeros; the separator stops the walk, and goes too
+    // when no decimal is left in front of it.
+    if (separator >= 0) {
+        int32_t last = length - 1;
+        while (text[last] == '0') {
+            text[last] = '\0';
+            last--;
+        }
+        if (last == separator) {
+            text[last] = '\0';
+            length = last;
+        } else {
+            length = last + 1;
+        }
+    }
+
+    // Whole thousands: '1000' to '1K', '47000' to '47K'.
+    if (length >= 3 && text[length - 3] == '0' && text[length - 2] == '0' &&
+        text[length - 1] == '0') {
+        text[length - 3] = 'K';
+        text[length - 2] = '\0';
+        length -= 2;
+    }
+
+    // A digit followed by two zeros: '4700' to '4.7K'.  A digit has both
+    // bits 0x10 and 0x20 set; '.', 'K' and the terminator do not.  What
+    // follows the fourth character is left alone.
+    if (length >= 4 && (text[1] & 0x30) == 0x30 && text[2] == '0' && text[3] == '0') {
+        text[3] = 'K';
+        text[2] = text[1];
+        text[1] = '.';
+    }
 }

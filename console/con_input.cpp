@@ -4,14 +4,14 @@
 
 enum { CON_LINE_MAX = 264 };
 
-// A key code: the byte from _getch, or 224 * 256 + the second code of a key
-// reported with the prefix 224.  Other prefixes (0 for the function keys)
-// come back as they are, and their second code as the next key.
+// A key code: the byte of a plain key, or 224 * 256 + the second code of a
+// key reported with the prefix 224.  Other prefixes (0 for the function
+// keys) come back as they are, and their second code as the next key.
 int con_getkey(void)
 {
-    int code = _getch();
+    int code = plat_next_key();
     if (code == 224)
-        code = 224 * 256 + _getch();
+        code = 224 * 256 + plat_next_key();
     return code;
 }
 
@@ -20,7 +20,7 @@ int con_getkey(void)
 int con_blank(int count)
 {
     for (int i = 0; i < count; ++i)
-        WriteConsoleA(ConsoleState.handle, " ", 1, &ConsoleState.io_count, nullptr);
+        plat_draw_text(ConsoleState.handle, " ", 1, &ConsoleState.io_count);
     con_set_cursor();
     return 0;
 }
@@ -31,7 +31,8 @@ int con_blank(int count)
 // at most and never reaches the last column.  A cancel, marked by the byte
 // 27 at the start of the buffer, gives back the content the buffer had on
 // entry.  On return the real cursor stands behind the text shown and the
-// cursor model still at the start of the field.
+// cursor model still at the start of the field, and the back ends have been
+// told that an entry was read.
 void con_read_line(char *buffer, int colour, int size, int width)
 {
     char saved_text[CON_LINE_MAX];
@@ -87,4 +88,5 @@ void con_read_line(char *buffer, int colour, int size, int width)
             buffer[i] = saved_text[i];
         buffer[i] = 0;
     }
+    plat_tell(PLAT_ENTRY_READ);
 }

@@ -2,17 +2,17 @@
 // model (8-bit column and row), breaking at the right edge of the screen
 // buffer and scrolling before anything would be written on its last row.
 // When standard output is not a console screen, the bytes of every text go
-// out unchanged through the file interface and nothing is positioned,
-// scrolled or coloured.
+// out unchanged as the program's text and nothing is positioned, scrolled or
+// coloured.
 #include "console/con.h"
 
 ConsoleRecord ConsoleState;
 
 int con_refresh(void)
 {
-    GetConsoleScreenBufferInfo(ConsoleState.handle, &ConsoleState.buffer_info);
-    ConsoleState.cursor_col = uint8_t(ConsoleState.buffer_info.dwCursorPosition.X);
-    ConsoleState.cursor_row = uint8_t(ConsoleState.buffer_info.dwCursorPosition.Y);
+    plat_screen_info(ConsoleState.handle, &ConsoleState.buffer_info);
+    ConsoleState.cursor_col = uint8_t(ConsoleState.buffer_info.cursor_col);
+    ConsoleState.cursor_row = uint8_t(ConsoleState.buffer_info.cursor_row);
     return 0;
 }
 
@@ -24,24 +24,24 @@ int con_refresh(void)
 // console is never probed, so no stray "X" reaches a pipe.
 int con_init(void)
 {
-    ConsoleState.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    ConsoleState.handle = plat_output();
     con_refresh();
     ConsoleState.redirected = 0;
-    if (GetFileType(ConsoleState.handle) == FILE_TYPE_DISK || ConsoleState.buffer_info.dwSize.X <= 0)
+    if (plat_output_is_file(ConsoleState.handle) || ConsoleState.buffer_info.cols <= 0)
         ConsoleState.redirected = 1;
-    ConsoleState.fill_colour = uint8_t(ConsoleState.buffer_info.wAttributes);
-    ConsoleState.last_col = uint8_t(ConsoleState.buffer_info.dwSize.X - 1);
-    ConsoleState.last_row = uint8_t(ConsoleState.buffer_info.dwSize.Y - 1);
+    ConsoleState.fill_colour = uint8_t(ConsoleState.buffer_info.attribute);
+    ConsoleState.last_col = uint8_t(ConsoleState.buffer_info.cols - 1);
+    ConsoleState.last_row = uint8_t(ConsoleState.buffer_info.rows - 1);
     if (ConsoleState.redirected)
         return 0;
 
-    plat_putchar('X');
+    plat_write_probe('X');
     char seen = 0;
-    COORD probe_cell = {SHORT(ConsoleState.cursor_col), SHORT(ConsoleState.cursor_row)};
-    if (!ReadConsoleOutputCharacterA(ConsoleState.handle, &seen, 1, probe_cell, &ConsoleState.io_count) ||
+    if (!plat_read_char(ConsoleState.handle, ConsoleState.cursor_col, ConsoleState.cursor_row, &seen,
+                        &ConsoleState.io_count) ||
         seen != 'X')
         ConsoleState.redirected = 1;
-    WriteConsoleA(ConsoleState.handle, "\b \b", 3, &ConsoleState.io_count, nullptr);
+    plat_draw_text(ConsoleState.handle, "\b \b", 3, &ConsoleState.io_count);
     return 0;
 }
 
@@ -49,8 +49,7 @@ int con_set_cursor(void)
 {
     if (ConsoleState.redirected)
         return 0;
-    COORD where = {SHORT(ConsoleState.cursor_col), SHORT(ConsoleState.cursor_row)};
-    SetConsoleCursorPosition(ConsoleState.handle, where);
+    plat_move_cursor(ConsoleState.handle, ConsoleState.cursor_col, ConsoleState.cursor_row);
     return 0;
 }
 
@@ -61,12 +60,7 @@ int con_scroll(int colour)
     if (ConsoleState.redirected)
         return 0;
     ++ConsoleState.scroll_count;
-    SMALL_RECT rows = {0, 1, SHORT(ConsoleState.last_col), SHORT(ConsoleState.last_row)};
-    COORD top = {0, 0};
-    CHAR_INFO fill;
-    fill.Char.AsciiChar = ' ';
-    fill.Attributes = WORD(colour);
-    ScrollConsoleScreenBufferA(ConsoleState.handle, &rows, nullptr, top, &fill);
+    plat_scroll_up(ConsoleState.handle, ConsoleState.last_col, ConsoleState.last_row, uint16_t(colour));
     return 0;
 }
 
@@ -82,8 +76,19 @@ int con_clear(void)
 
 int con_put_control(uint8_t ch)
 {
-    WriteFile(ConsoleState.handle, &ch, 1, &ConsoleState.io_count, nullptr);
+    const char byte = char(ch);
+    plat_write_text(ConsoleState.handle, &byte, 1, &ConsoleState.io_count);
     return 0;
+}
+
+void con_report_begin(void)
+{
+    plat_tell(PLAT_REPORT_BEGINS);
+}
+
+void con_report_end(void)
+{
+    plat_tell(PLAT_REPORT_ENDS);
 }
 
 // Writes `count` characters and colours their cells one by one, starting
@@ -94,18 +99,17 @@ int con_put_run(const char *text, int count, int colour, int via_file)
     uint8_t saved_row = ConsoleState.cursor_row;
     con_refresh();
     if (via_file)
-        WriteFile(ConsoleState.handle, text, DWORD(count), &ConsoleState.io_count, nullptr);
+        plat_write_text(ConsoleState.handle, text, uint32_t(count), &ConsoleState.io_count);
     else if (!ConsoleState.redirected)
-        WriteConsoleA(ConsoleState.handle, text, DWORD(count), &ConsoleState.io_count, nullptr);
+        plat_draw_text(ConsoleState.handle, text, uint32_t(count), &ConsoleState.io_count);
     if (!ConsoleState.redirected) {
-        WORD attribute = WORD(colour);
         for (int i = 0; i < count; ++i) {
             if (ConsoleState.cursor_col > ConsoleState.last_col) {
                 ConsoleState.cursor_col = 0;
                 ++ConsoleState.cursor_row;
             }
-            COORD cell = {SHORT(ConsoleState.cursor_col), SHORT(ConsoleState.cursor_row)};
-            WriteConsoleOutputAttribute(ConsoleState.handle, &attribute, 1, cell, &ConsoleState.io_count);
+            plat_colour_cell(ConsoleState.handle, ConsoleState.cursor_col, ConsoleState.cursor_row, uint16_t(colour),
+                             &ConsoleState.io_count);
             ++ConsoleState.cursor_col;
         }
     }

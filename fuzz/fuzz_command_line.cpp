@@ -52,7 +52,7 @@ int run(const std::vector<std::string> &args, const std::string &keys)
 
 std::string reference_output(const std::vector<std::string> &args)
 {
-    vcon::open_redirected(FILE_TYPE_DISK);
+    vcon::open_redirected(plat::Output::file);
     run(args, "0\r");
     return vcon::output();
 }
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     bool redirected = data[0] < 3;
     if (redirected) {
-        static const DWORD types[3] = {FILE_TYPE_DISK, FILE_TYPE_PIPE, FILE_TYPE_CHAR};
-        vcon::open_redirected(types[data[0]]);
+        static const plat::Output kinds[3] = {plat::Output::file, plat::Output::pipe, plat::Output::device};
+        vcon::open_redirected(kinds[data[0]]);
     } else {
         vcon::open(1 + data[1], data[0] == 255 ? 1 + data[2] : 1 + data[2] % 32);
     }

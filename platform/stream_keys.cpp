@@ -4,9 +4,8 @@ namespace plat {
 
 namespace {
 
-constexpr int enter = 13;
 constexpr int blank = ' ';
-constexpr int escape = 27, ctrl_c = 3; // on an empty field they would end the entry
+constexpr int ctrl_c = 3; // Esc and Ctrl-C would end the entry on an empty field
 
 } // namespace
 
@@ -21,10 +20,10 @@ int stream_key(StreamKeys &keys, uint8_t byte)
     if (byte == '\n' && after_cr)
         return no_stream_key; // the line feed of a CR LF pair
     if (line_end)
-        return enter;
+        return key_enter;
     if (is_key_prefix_byte(byte))
         return no_stream_key;
-    if (byte == escape || byte == ctrl_c) {
+    if (byte == key_escape || byte == ctrl_c) {
         keys.held = byte;
         return blank;
     }
@@ -43,7 +42,7 @@ int stream_keys_ended(StreamKeys &keys)
     if (!keys.mid_line)
         return no_stream_key;
     keys.mid_line = false;
-    return enter;
+    return key_enter;
 }
 
 } // namespace plat

@@ -2,13 +2,13 @@
 // the one rule that every back end reading such keys follows, so that the
 // same bytes give the same keys on POSIX and on Windows.
 //
-//   - each byte is a key, as _getch would give it;
+//   - each byte is a key, in the codes of plat_next_key;
 //   - a line feed, or a carriage return with or without a line feed after
 //     it, is Enter (13);
 //   - at the end of the input, a last line without a line end gets one
 //     Enter, so that it is an entry like any other;
-//   - a byte that _getch gives only as the first of a key's two codes is
-//     no key: alone it would take the next key with it;
+//   - a byte that plat_next_key gives only as the first of a key's two
+//     codes is no key: alone it would take the next key with it;
 //   - a line is one entry: Esc and Ctrl-C empty the field but never end
 //     the entry, as the line editor would on an empty field; each comes
 //     after a blank, so the field it meets is never empty;
@@ -19,12 +19,14 @@
 
 #include <stdint.h>
 
+#include "platform/key_codes.h"
+
 namespace plat {
 
 // The first code of the two of an extended key (the cursor block).
 constexpr bool is_key_prefix_byte(uint8_t byte)
 {
-    return byte == 224;
+    return byte == cursor_prefix;
 }
 
 constexpr int no_stream_key = -1;

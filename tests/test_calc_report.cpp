@@ -41,7 +41,7 @@ TEST(CalcFormatOhms, EveryTableValueShortensToAtMostFourCharacters)
     calc_build_table();
     for (int index = 0; index < CALC_TABLE_SIZE; index++) {
         char text[16] = {};
-        _snprintf(text, sizeof text, "%f", SelectionState.value_table[index]);
+        plat_format(text, sizeof text, "%f", SelectionState.value_table[index]);
         calc_format_ohms(text);
         EXPECT_GE(strlen(text), 1u) << "entry " << index;
         EXPECT_LE(strlen(text), 4u) << "entry " << index << ": '" << text << "'";

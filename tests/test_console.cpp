@@ -173,13 +173,13 @@ TEST(ConsoleInit, ScreenLargerThanTheLayerAddressesIsCutToWhatItAddresses)
 
 TEST(ConsolePutRun, LeavesTheModelAsItWas)
 {
-    for (DWORD type : {DWORD(FILE_TYPE_CHAR), DWORD(FILE_TYPE_DISK)}) {
-        SCOPED_TRACE(type);
+    for (plat::Output kind : {plat::Output::device, plat::Output::file}) {
+        SCOPED_TRACE(int(kind));
         test::reset_state();
-        if (type == FILE_TYPE_CHAR)
+        if (kind == plat::Output::device)
             vcon::open(80, 25);
         else
-            vcon::open_redirected(type);
+            vcon::open_redirected(kind);
         con_init();
         ConsoleState.cursor_col = 5;
         ConsoleState.cursor_row = 6;
@@ -193,10 +193,10 @@ TEST(ConsolePutRun, LeavesTheModelAsItWas)
 // texts, in order, and nothing else: no probe character, no colour.
 TEST(ConsoleRedirected, BytesGoOutUnchanged)
 {
-    for (DWORD type : {DWORD(FILE_TYPE_DISK), DWORD(FILE_TYPE_PIPE), DWORD(FILE_TYPE_CHAR)}) {
-        SCOPED_TRACE(type);
+    for (plat::Output kind : {plat::Output::file, plat::Output::pipe, plat::Output::device}) {
+        SCOPED_TRACE(int(kind));
         test::reset_state();
-        vcon::open_redirected(type);
+        vcon::open_redirected(kind);
         con_init();
         EXPECT_EQ(ConsoleState.redirected, 1);
         ConsoleState.fill_colour = 7;

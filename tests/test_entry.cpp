@@ -256,12 +256,55 @@ TEST(Session, RedirectedOutputIsTheTextsInOrder)
 {
     const std::string expected = joined(texts::banner) + prompt + "12A" + invalid + "5001" + "5001" + out_of_range +
                                  "" + invalid + "-350" + report_minus_350 + prompt + "0" + closing;
-    for (DWORD type : {DWORD(FILE_TYPE_DISK), DWORD(FILE_TYPE_PIPE), DWORD(FILE_TYPE_CHAR)}) {
-        SCOPED_TRACE("file type " + std::to_string(type));
-        vcon::open_redirected(type);
+    for (plat::Output kind : {plat::Output::file, plat::Output::pipe, plat::Output::device}) {
+        SCOPED_TRACE("output kind " + std::to_string(int(kind)));
+        vcon::open_redirected(kind);
         vcon::push_keys("12a\r5001\r\x1b-350\r0\r");
         ASSERT_EQ(test::run_program(), 0);
         EXPECT_EQ(vcon::output(), expected);
+    }
+}
+
+// What the back ends are told, against the keys and the bytes written:
+// once the Enter of an entry is read, the output up to its first line feed
+// is the entry's echo (and nothing else), which the page and the dumb
+// terminal leave out; a report's texts, and only they, stand between its
+// two events.  The same in every mode, an array's report included.
+TEST(Session, BackEndsAreToldWhatTheOutputMeans)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string report; // the report of -350 mA
+    } cases[] = {
+        {{}, report_minus_350},
+        {{"A10"}, texts::array_report("350.000 mA", "349.650 mA", "39  39  39  39  39  33  33  33  33  33  ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "pair" : c.args[0]);
+        vcon::open_redirected();
+        vcon::push_keys("12a\r5001\r\x1b-350\r0\r");
+        ASSERT_EQ(test::run_program(c.args), 0);
+        const std::string &out = vcon::output();
+        std::vector<std::string> meaning;
+        size_t report_at = std::string::npos;
+        for (const vcon::Told &told : vcon::told()) {
+            switch (told.event) {
+            case PLAT_ENTRY_READ:
+                meaning.push_back(std::to_string(told.keys_read) + " keys, echo " +
+                                  out.substr(told.at, out.find('\n', told.at) - told.at));
+                break;
+            case PLAT_REPORT_BEGINS:
+                report_at = told.at;
+                break;
+            case PLAT_REPORT_ENDS:
+                ASSERT_NE(report_at, std::string::npos);
+                meaning.push_back("report " + out.substr(report_at, told.at - report_at));
+                report_at = std::string::npos;
+                break;
+            }
+        }
+        EXPECT_EQ(meaning, (std::vector<std::string>{"4 keys, echo 12A", "9 keys, echo 50015001", "10 keys, echo ",
+                                                     "15 keys, echo -350", "report " + c.report, "17 keys, echo 0"}));
     }
 }
 

@@ -189,7 +189,7 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
         {"unknown Linux console key", "\x1b[[Zz", {'z'}},
         {"endless parameters", "\x1b[" + std::string(60, '1') + "Az", {'z'}},
         {"sequence broken by a new one", "\x1b[1;\x1b[Bz", {X, 80, 'z'}},
-        {"sequence broken by a control byte", "\x1b[1\x01z", {'z'}},
+        {"sequence broken by a control byte, a key", "\x1b[1\x01z", {1, 'z'}},
 
         {"UTF-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
         {"UTF-8 euro sign", "\xe2\x82\xac", {0xE2, 0x82, 0xAC}},
@@ -205,42 +205,125 @@ TEST(KeyDecoder, SequencesGiveTheCodesOfTheWindowsRunTime)
     }
 }
 
-// Without a pause nothing tells a lone Esc from the start of a sequence:
-// the Esc waits, and so does a sequence cut short.
-TEST(KeyDecoder, EscWaitsForThePause)
+// Bytes fed in parts with a pause (the reader's timeout) after each part,
+// the codes taken out as soon as they are ready.
+std::vector<int> decode_parts(plat::KeyDecoder &decoder, const std::vector<std::string> &parts)
 {
-    plat::KeyDecoder decoder;
-    decoder.feed(0x1B);
-    EXPECT_TRUE(decoder.partial());
-    EXPECT_EQ(decoder.pop(), -1);
-    decoder.timeout();
-    EXPECT_FALSE(decoder.partial());
-    EXPECT_EQ(decoder.pop(), 27);
-    EXPECT_EQ(decoder.pop(), -1);
-
-    // Cut short, a sequence is dropped whole; what follows is a key again.
-    // ESC [ and ESC O alone were Alt with [ and O.
-    struct CutShort {
-        const char *bytes;
-        std::vector<int> codes;
-    };
-    const CutShort cut_short[] = {
-        {"\x1b[", {F, 26}}, {"\x1b[1;5", {}}, {"\x1bO", {F, 24}}, {"\x1bO1;", {}}, {"\x1b[[", {}}, {"\x1b]1", {}},
-    };
-    for (const CutShort &c : cut_short) {
-        SCOPED_TRACE(printable(c.bytes));
-        for (const char *p = c.bytes; *p; ++p)
-            decoder.feed(uint8_t(*p));
-        EXPECT_TRUE(decoder.partial());
-        EXPECT_EQ(decoder.pop(), -1);
+    std::vector<int> codes;
+    for (const std::string &part : parts) {
+        for (char byte : part)
+            decoder.feed(uint8_t(byte));
         decoder.timeout();
-        decoder.feed('A');
-        std::vector<int> codes;
         for (int code = decoder.pop(); code >= 0; code = decoder.pop())
             codes.push_back(code);
-        std::vector<int> expected = c.codes;
-        expected.push_back('A');
-        EXPECT_EQ(codes, expected);
+    }
+    return codes;
+}
+
+std::string printable(const std::vector<std::string> &parts)
+{
+    std::string out;
+    for (const std::string &part : parts)
+        out += (out.empty() ? "" : " | ") + printable(part);
+    return out;
+}
+
+struct PartsCase {
+    const char *what;
+    std::vector<std::string> parts; // a pause after each
+    std::vector<int> codes;
+};
+
+// Where a pause ends what was begun: a lone Esc is Esc, and the introducer
+// of a sequence alone (ESC [, ESC O, ESC ]) is Alt with its character; both
+// are what a user types.  Once a byte has followed the introducer without
+// a pause the sequence is the terminal's, and it is read to its end
+// however long that takes.
+TEST(KeyDecoder, APauseEndsOnlyWhatAUserTypes)
+{
+    // Before the pause nothing tells a lone Esc from the start of a
+    // sequence; once a sequence has begun, no pause is awaited.
+    plat::KeyDecoder waiting;
+    waiting.feed(0x1B);
+    EXPECT_TRUE(waiting.awaits_pause());
+    EXPECT_EQ(waiting.pop(), -1);
+    waiting.feed('[');
+    EXPECT_TRUE(waiting.awaits_pause());
+    waiting.feed('2');
+    EXPECT_TRUE(waiting.partial());
+    EXPECT_FALSE(waiting.awaits_pause());
+
+    const PartsCase cases[] = {
+        {"lone Esc", {"\x1b", "A"}, {27, 'A'}},
+        {"Esc, then [ after the pause: keys", {"\x1b", "[A"}, {27, '[', 'A'}},
+        {"Alt-[", {"\x1b[", "A"}, {F, 26, 'A'}},
+        {"Alt-[, then M: no mouse report", {"\x1b[", "M !!"}, {F, 26, 'M', ' ', '!', '!'}},
+        {"Alt-O", {"\x1bO", "A"}, {F, 24, 'A'}},
+        {"Alt-]", {"\x1b]", "1"}, {F, 27, '1'}},
+        {"CSI with a modifier, then its letter", {"\x1b[1;5", "A"}, {X, 141}},
+        {"SS3 with a modifier, then its letter", {"\x1bO1;", "5A"}, {X, 141}},
+        {"Linux console F1", {"\x1b[[", "A"}, {F, 59}},
+        {"8-bit CSI, then its letter", {"\x9b", "B"}, {X, 80}},
+        {"cursor report", {"\x1b[2", "5;1R", "350\r"}, {'3', '5', '0', 13}},
+        {"cursor report, a byte at a time", {"\x1b[2", "5", ";", "1", "R", "5"}, {'5'}},
+        {"8-bit cursor report", {"\x9b", "25;1R", "5"}, {'5'}},
+        {"colour", {"\x1b]11;rgb:0000/00", "00/0000\x1b\\\x1b[25;1R", "350\r"}, {'3', '5', '0', 13}},
+        {"colour, its ST split", {"\x1b]11;rgb:ffff/ffff/ffff\x1b", "\\", "5"}, {'5'}},
+        {"colour, 8-bit", {"\x9d", "11;rgb:f", "f/ff/ff\x9c", "5"}, {'5'}},
+        {"colour, a byte at a time",
+         {"\x1b]1", "1", ";", "r", "g", "b", ":", "0", "/", "0", "/", "0", "\a", "5"}, {'5'}},
+        {"colour never ended, then Enter", {"\x1b]11;rgb:00", "\r"}, {13}},
+        {"sequence never ended, then Enter", {"\x1b[1;", "\r"}, {13}},
+        {"sequence never ended, then Backspace", {"\x1b[1;", "\x7f"}, {8}},
+        {"sequence never ended, then Esc", {"\x1b[1;", "\x1b", "A"}, {27, 'A'}},
+    };
+    for (const PartsCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.parts));
+        plat::KeyDecoder decoder;
+        decoder.expect_cursor_report();
+        EXPECT_EQ(decode_parts(decoder, c.parts), c.codes);
+        EXPECT_FALSE(decoder.partial());
+    }
+}
+
+// A mouse report that a terminal sends when another program left it in a
+// mouse mode is read whole and gives nothing, in every encoding; the keys
+// after it are kept, and so are the keys after a report cut by a pause.
+TEST(KeyDecoder, MouseReportsAreNoKeys)
+{
+    const std::string keys = "350\r";
+    const std::vector<int> codes = {'3', '5', '0', 13};
+    const PartsCase cases[] = {
+        {"X10 click", {"\x1b[M !!" + keys}, codes},
+        {"X10 with DEL", {"\x1b[M#\x7f!" + keys}, codes},
+        {"X10 with bytes above 0x7F", {"\x1b[M\xa0\xff\x80" + keys}, codes},
+        {"X10 with control bytes", {std::string("\x1b[M \x00\r", 6) + keys}, codes},
+        {"X10 with Esc bytes", {"\x1b[M\x1b\x1b\x1b" + keys}, codes},
+        {"X10, 8-bit", {"\x9bM !!" + keys}, codes},
+        {"X10, cut by pauses", {"\x1b[M", " ", "!", "!", keys}, codes},
+        {"X10 with a UTF-8 lead last, then a pause", {"\x1b[M !\xc5", keys}, codes},
+        {"X10 with a UTF-8 lead, then no continuation", {"\x1b[M \xc5!" + keys}, codes},
+        {"UTF-8 (1005), two bytes each", {"\x1b[M\xc2\x80\xdf\xbf\xc3\x80" + keys}, codes},
+        {"UTF-8 (1005), mixed", {"\x1b[M \xc4\x80!" + keys}, codes},
+        {"UTF-8 (1005), cut by pauses", {"\x1b[M", "\xc4", "\x80", "\xc4\x80\xc4\x80", keys}, codes},
+        // Bytes that are X10's and UTF-8 alike: the report ends after its
+        // third byte at a pause, or at a byte that no report goes on with.
+        {"X10 that reads as UTF-8, then a pause", {"\x1b[M \xde\x80", keys}, codes},
+        {"X10 that reads as UTF-8 up to a lead, then a pause", {"\x1b[M \xde\x80\xc2", keys}, codes},
+        {"X10 press and release that read as UTF-8", {"\x1b[M \xde\x80\x1b[M#\xde\x80", keys}, codes},
+        {"SGR (1006) press", {"\x1b[<0;12;5M" + keys}, codes},
+        {"SGR (1006) release", {"\x1b[<0;12;5m" + keys}, codes},
+        {"SGR (1006) wheel far out", {"\x1b[<65;1000;300M" + keys}, codes},
+        {"SGR (1006), cut by pauses", {"\x1b[<", "0;12", ";5", "M", keys}, codes},
+        {"urxvt (1015)", {"\x1b[32;12;5M" + keys}, codes},
+        {"urxvt (1015), cut by a pause", {"\x1b[32;1", "2;5M", keys}, codes},
+        {"X10 between keys", {"3\x1b[M !!5\x1b[M#\x7f!0\r"}, codes},
+    };
+    for (const PartsCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.parts));
+        plat::KeyDecoder decoder;
+        EXPECT_EQ(decode_parts(decoder, c.parts), c.codes);
+        EXPECT_FALSE(decoder.partial());
     }
 }
 

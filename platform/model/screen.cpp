@@ -6,29 +6,31 @@ namespace plat {
 
 namespace {
 
-// Cells of the rows kept of the scrolls not yet drawn (1 MB): 3276 rows at
-// 80 columns, 1057 at the widest.  The most that one drawing records is at
-// the start: every row at the first scroll, the clear (the top row and a
-// blank new row at each of 255 scrolls at the largest size) and the
-// banner or the explanation screen, about 900 rows in all at the largest
-// size, and about 2000 on a terminal one column wide.
-constexpr size_t recorded_cells = 1 << 18;
+// The record's room: four whole buffers, and at least 8192 cells (32 KB).
+// What one drawing records at the start is the clear (every row at the
+// first scroll, then the top row and the blank new row at each of the
+// others: three buffers) with the banner or the explanation screen, which
+// on a small terminal scroll a few thousand cells more.  Drawn in one
+// drawing they give the fewest bytes; more between two key waits (keys
+// typed ahead) is drawn whenever the record is full.
+constexpr size_t recorded_buffers = 4;
+constexpr size_t least_recorded_cells = 8192;
 
 } // namespace
 
-void Screen::reset(int cols, int rows, Cell fill)
+void Screen::reset(int cols, int rows, Cell fill, Draw draw)
 {
     cols_ = std::clamp(cols, 1, plat_max_cols);
     rows_ = std::clamp(rows, 1, plat_max_rows);
     cx_ = cy_ = 0;
     attr_ = 7;
     cells_.assign(size_t(cols_) * size_t(rows_), fill);
-    scratch_.assign(cells_.size(), fill);
-    // At least a whole buffer: one scroll may record every row.
-    kept_rows_ = int(std::max(recorded_cells / size_t(cols_), size_t(rows_)));
-    kept_cells_.assign(size_t(kept_rows_) * size_t(cols_), fill);
-    kept_.assign(size_t(kept_rows_), RecordedRow{});
+    const size_t room = std::max(recorded_buffers * cells_.size(), least_recorded_cells);
+    kept_rows_ = int(room / size_t(cols_));
+    kept_cells_.resize(size_t(kept_rows_) * size_t(cols_));
+    kept_.resize(size_t(kept_rows_));
     changed_.assign(size_t(rows_), 1);
+    draw_ = draw;
     scrolls_ = recorded_ = 0;
     scroll_calls = 0;
 }
@@ -54,11 +56,10 @@ bool Screen::set_cursor(int x, int y)
     return true;
 }
 
-Screen::RecordedRow Screen::recorded_row(int i)
+Screen::RecordedRow Screen::recorded_row(int i) const
 {
-    if (i < 0 || i >= recorded_ || recorded_ - i > kept_rows_)
-        return RecordedRow{-1, -1, nullptr}; // none, or its place went to a newer row
-    return kept_[size_t(i % kept_rows_)];
+    const Kept &k = kept_[size_t(i)];
+    return RecordedRow{k.scroll, k.y, &kept_cells_[size_t(i) * size_t(cols_)]};
 }
 
 void Screen::mark_drawn()
@@ -69,18 +70,22 @@ void Screen::mark_drawn()
 
 void Screen::record_row(int y)
 {
-    const size_t slot = size_t(recorded_ % kept_rows_);
-    Cell *cells = &kept_cells_[slot * size_t(cols_)];
-    std::copy_n(&cells_[size_t(y) * size_t(cols_)], cols_, cells);
-    kept_[slot] = RecordedRow{scrolls_, y, cells};
+    std::copy_n(&cells_[size_t(y) * size_t(cols_)], cols_, &kept_cells_[size_t(recorded_) * size_t(cols_)]);
+    kept_[size_t(recorded_)] = Kept{scrolls_, y};
     ++recorded_;
 }
 
 // The whole buffer moves up one row in a single move; the new last row is
 // `fill`.  The rows that changed since the last scroll, and the top row,
-// are recorded first.
+// are recorded first; when they do not fit, the back end draws everything
+// so far, which leaves only the top row to record.
 void Screen::scroll_up_one(Cell fill)
 {
+    const int wanted = 1 + int(std::count(changed_.begin() + 1, changed_.end(), 1));
+    if (recorded_ + wanted > kept_rows_) {
+        draw_();
+        mark_drawn(); // empty now, whatever the drawing did: room for more than a whole buffer
+    }
     for (int y = 0; y < rows_; ++y)
         if (y == 0 || changed_[size_t(y)])
             record_row(y);
@@ -133,61 +138,35 @@ void Screen::write(const char *bytes, size_t count)
         put(uint8_t(bytes[i]));
 }
 
-// ScrollConsoleScreenBuffer: the source rectangle (clipped to the buffer)
-// is copied to the destination, the part of the source that the copy does
-// not cover is filled, and nothing outside the clip rectangle changes.
-bool Screen::scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill)
+// Over the whole buffer, the one move a terminal can make for real, which
+// is recorded; over a part of it, a move of those cells alone.
+bool Screen::scroll_up(int last_x, int last_y, Cell fill)
 {
     ++scroll_calls;
-    int left = std::max<int>(rect.Left, 0), top = std::max<int>(rect.Top, 0);
-    int right = std::min<int>(rect.Right, cols_ - 1), bottom = std::min<int>(rect.Bottom, rows_ - 1);
-    if (left > right || top > bottom)
+    const int right = std::min(last_x, cols_ - 1), bottom = std::min(last_y, rows_ - 1);
+    if (right < 0 || bottom < 1)
         return false;
-    int cl = 0, ct = 0, cr = cols_ - 1, cb = rows_ - 1;
-    if (clip) {
-        cl = std::max<int>(clip->Left, 0);
-        ct = std::max<int>(clip->Top, 0);
-        cr = std::min<int>(clip->Right, cols_ - 1);
-        cb = std::min<int>(clip->Bottom, rows_ - 1);
-    }
-    int dx = dest.X + (left - rect.Left), dy = dest.Y + (top - rect.Top);
-    Cell blank{uint8_t(fill.Char.AsciiChar), 1, fill.Attributes};
-
-    // The one move a terminal can make for real: everything up one row.
-    if (!clip && left == 0 && right == cols_ - 1 && top == 1 && bottom == rows_ - 1 && dx == 0 && dy == 0) {
-        scroll_up_one(blank);
+    if (right == cols_ - 1 && bottom == rows_ - 1) {
+        scroll_up_one(fill);
         return true;
     }
-
-    scratch_ = cells_;
     std::fill(changed_.begin(), changed_.end(), 1);
-    auto inside = [](int x, int y, int l, int t, int r, int b) { return x >= l && x <= r && y >= t && y <= b; };
-    int w = right - left, h = bottom - top;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (!inside(x, y, dx, dy, dx + w, dy + h) && inside(x, y, cl, ct, cr, cb))
-                *at(x, y) = blank;
-    for (int y = 0; y <= h; ++y)
-        for (int x = 0; x <= w; ++x) {
-            Cell *to = at(dx + x, dy + y);
-            if (to && inside(dx + x, dy + y, cl, ct, cr, cb))
-                *to = scratch_[size_t(top + y) * size_t(cols_) + size_t(left + x)];
-        }
+    for (int y = 0; y < bottom; ++y)
+        std::copy_n(at(0, y + 1), right + 1, at(0, y));
+    std::fill_n(at(0, bottom), right + 1, fill);
     return true;
 }
 
-size_t Screen::set_attributes(const WORD *attrs, size_t count, int x, int y)
+bool Screen::set_attribute(int x, int y, uint16_t attr)
 {
-    if (!at(x, y))
-        return 0;
-    size_t i = size_t(y) * size_t(cols_) + size_t(x), done = 0;
-    for (; done < count && i < cells_.size(); ++done, ++i) {
-        changed_[i / size_t(cols_)] = 1;
-        cells_[i].attr = attrs[done];
-        if (!cells_[i].known)
-            cells_[i] = Cell{' ', 1, attrs[done]};
-    }
-    return done;
+    Cell *c = at(x, y);
+    if (!c)
+        return false;
+    changed_[size_t(y)] = 1;
+    c->attr = attr;
+    if (!c->known)
+        *c = Cell{' ', 1, attr};
+    return true;
 }
 
 size_t Screen::read_chars(char *out, size_t count, int x, int y) const

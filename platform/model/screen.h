@@ -17,7 +17,10 @@
 // record at its next drawing (mark_drawn): a terminal makes the scrolls
 // real ones, each drawn as the model stood just before it, so that the rows
 // leaving the top reach its scrollback; then it compares cells to find the
-// rest.
+// rest.  The record is small: when a scroll would not fit in it, the back
+// end draws first (the drawing given to reset), so that no amount of
+// output between two key waits overruns it.  That is the one rule for when
+// scrolls are drawn besides the key waits, where every back end draws.
 #pragma once
 
 #include <stddef.h>
@@ -38,9 +41,13 @@ struct Cell {
 
 class Screen {
 public:
+    // The back end's drawing, which takes the record and calls mark_drawn.
+    using Draw = void (*)();
+
     // A buffer of cols x rows (clamped to 1..plat_max_cols, plat_max_rows), every cell `fill`, the
-    // cursor at (0, 0), the current attribute 7, no scrolls recorded.
-    void reset(int cols, int rows, Cell fill);
+    // cursor at (0, 0), the current attribute 7, no scrolls recorded; `draw` is called when the
+    // record is full.
+    void reset(int cols, int rows, Cell fill, Draw draw);
 
     int cols() const { return cols_; }
     int rows() const { return rows_; }
@@ -50,17 +57,14 @@ public:
 
     // The record of the whole-buffer scrolls since mark_drawn: scrolls()
     // of them, and recorded_rows() rows, in order of scroll and of row.
-    // The newest rows are kept, room for more than the output of one key
-    // at any size (the program draws before it reads a key when something
-    // scrolled, _getch); a row no longer kept comes as {-1, -1, nullptr}.
     struct RecordedRow {
         int scroll;  // which scroll, from 0
         int y;       // the row it stood on just before that scroll
-        Cell *cells;
+        const Cell *cells;
     };
     int scrolls() const { return scrolls_; }
     int recorded_rows() const { return recorded_; }
-    RecordedRow recorded_row(int i);
+    RecordedRow recorded_row(int i) const;
     // The back end has drawn everything: the record starts again.
     void mark_drawn();
 
@@ -70,11 +74,13 @@ public:
 
     bool set_cursor(int x, int y);
     void write(const char *bytes, size_t count);
-    bool scroll(const SMALL_RECT &rect, const SMALL_RECT *clip, COORD dest, const CHAR_INFO &fill);
-    size_t set_attributes(const WORD *attrs, size_t count, int x, int y);
+    // Rows 1 to `last_y` of columns 0 to `last_x` move up one row, and row
+    // `last_y` becomes `fill`.
+    bool scroll_up(int last_x, int last_y, Cell fill);
+    bool set_attribute(int x, int y, uint16_t attr);
     size_t read_chars(char *out, size_t count, int x, int y) const;
 
-    int scroll_calls = 0; // ScrollConsoleScreenBufferA calls, for the tests
+    int scroll_calls = 0; // scroll_up calls, for the tests
 
 private:
     void put(uint8_t ch);
@@ -85,14 +91,17 @@ private:
     int cols_ = 0, rows_ = 0, cx_ = 0, cy_ = 0;
     uint16_t attr_ = 7;
     std::vector<Cell> cells_;
-    std::vector<Cell> scratch_;
-    // The record of the scrolls: a ring of kept_rows_ rows and where each
+    // The record of the scrolls: room for kept_rows_ rows, and where each
     // stood, and per row of the buffer whether it changed since the last
     // scroll or drawing.
+    struct Kept {
+        int scroll, y;
+    };
     std::vector<Cell> kept_cells_;
-    std::vector<RecordedRow> kept_;
+    std::vector<Kept> kept_;
     std::vector<uint8_t> changed_;
     int kept_rows_ = 0;
+    Draw draw_ = nullptr;
     int scrolls_ = 0, recorded_ = 0;
 };
 

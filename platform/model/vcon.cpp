@@ -16,7 +16,9 @@ using plat::PlatformState;
 // The virtual console's one record.
 struct VconRecord {
     std::deque<int> keys;  // codes not yet read
+    int keys_read = 0;
     std::string captured;  // bytes written to a redirected output
+    std::vector<vcon::Told> told;
 };
 
 VconRecord V;
@@ -29,6 +31,7 @@ int next_key()
         return plat::no_more_keys;
     int code = V.keys.front();
     V.keys.pop_front();
+    ++V.keys_read;
     return code;
 }
 
@@ -48,15 +51,22 @@ void keys_ran_out()
     throw KeysRanOut{};
 }
 
-void start(bool has_screen, DWORD file_type)
+void told(PlatEvent event)
+{
+    V.told.push_back(vcon::Told{event, V.captured.size(), V.keys_read});
+}
+
+void start(bool has_screen, plat::Output kind)
 {
     PlatformState.has_screen = has_screen;
-    PlatformState.file_type = file_type;
+    PlatformState.output = kind;
     PlatformState.failed = false;
     PlatformState.ops = plat::Backend{has_screen ? plat::write_to_screen : capture, flush, next_key,
-                                      keys_ran_out};
+                                      keys_ran_out, told};
     V.keys.clear();
+    V.keys_read = 0;
     V.captured.clear();
+    V.told.clear();
 }
 
 } // namespace
@@ -65,13 +75,13 @@ namespace vcon {
 
 void open(int cols, int rows)
 {
-    start(true, FILE_TYPE_CHAR);
-    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7});
+    start(true, plat::Output::device);
+    PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7}, flush);
 }
 
-void open_redirected(DWORD file_type)
+void open_redirected(plat::Output kind)
 {
-    start(false, file_type);
+    start(false, kind);
 }
 
 void set_cursor(int col, int row)
@@ -116,6 +126,7 @@ int cols() { return PlatformState.screen.cols(); }
 int rows() { return PlatformState.screen.rows(); }
 const std::string &output() { return V.captured; }
 int scroll_calls() { return PlatformState.screen.scroll_calls; }
+const std::vector<Told> &told() { return V.told; }
 
 int run(const std::function<int(int, char **)> &entry, const std::vector<std::string> &args)
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/model/screen.h"
+#include "platform/model/backend.h"
 
 namespace vcon {
 
@@ -21,15 +21,14 @@ using Cell = plat::Cell;
 // attribute 7.  Forgets the keys and the counters of a previous console.
 void open(int cols, int rows);
 
-// Standard output becomes a captured byte stream of the given file type
-// (FILE_TYPE_DISK for a file, FILE_TYPE_PIPE for a pipe, FILE_TYPE_CHAR for
-// a device that is no console).  output() returns what was written.
-void open_redirected(DWORD file_type = FILE_TYPE_DISK);
+// Standard output becomes a captured byte stream: a file, a pipe, or a
+// device that is no console.  output() returns what was written.
+void open_redirected(plat::Output kind = plat::Output::file);
 
 // Moves the console's own cursor, as if earlier output had left it there.
 void set_cursor(int col, int row);
 
-// Queues key codes for _getch, in order: each byte of `bytes` is one code
+// Queues key codes for plat_next_key, in order: each byte of `bytes` is one code
 // (Enter is "\r", Backspace "\b", Esc "\x1b", Ctrl-C "\x03"); push_key
 // queues any code, 0 and 224 prefixes included.
 void push_keys(const char *bytes);
@@ -43,7 +42,16 @@ int cursor_row();
 int cols();
 int rows();
 const std::string &output(); // the bytes written to a redirected output
-int scroll_calls();          // ScrollConsoleScreenBufferA calls since open
+int scroll_calls();          // scrolls asked for since open
+
+// What the back ends were told since open (plat_tell), each with the count
+// of bytes that output() held then and of the keys read by then.
+struct Told {
+    PlatEvent event;
+    size_t at;
+    int keys_read;
+};
+const std::vector<Told> &told();
 
 // Runs `entry` with the arguments (argument 0 included) and returns its
 // result, or -1 when it asked for a key after the queued ones ran out.

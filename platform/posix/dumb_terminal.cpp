@@ -1,13 +1,11 @@
 // The plain text terminal.  Everything goes out through the stream's batch
 // (stream.h); only characters above 0x7F are converted.
 //
-// The program echoes each entry it reads: after the line is read it
-// writes the entry, then a line feed and the rest.  A terminal in line mode
-// with echo has shown the line already, with its line end (a line that
-// Ctrl-D handed over has none), so the program's own echo would stand
-// twice.  After each line read from the terminal, the program's output up
-// to its first line feed is that echo and is left out, and so is the line
-// feed when the terminal showed a line end.
+// The program echoes each entry it reads (PLAT_ENTRY_READ: its output up
+// to the next line feed).  A terminal in line mode with echo has shown the
+// line already, with its line end (a line that Ctrl-D handed over has
+// none), so the program's own echo would stand twice: it is left out, and
+// so is the line feed after it when the terminal showed a line end.
 #include "platform/posix/dumb_terminal.h"
 
 #include <stdlib.h>
@@ -15,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/model/backend.h"
 #include "platform/posix/charset.h"
 #include "platform/posix/stream.h"
 #include "platform/posix/tty.h"
@@ -27,8 +26,8 @@ namespace {
 struct DumbRecord {
     bool open = false;
     bool echoing = false;        // keys come from this terminal, which echoes them
-    bool dropping = false;       // the program's echo of the line just read is being left out
-    bool drop_line_feed = false; // ... with its line feed
+    EchoRecord echo;             // the program's echo of the entry just read, left out
+    bool drop_line_feed = false; // ... with the line feed that ends it
     bool at_line_start = true;   // the terminal's cursor is at the start of a row
     TerminalCharset charset;
 };
@@ -73,27 +72,32 @@ bool dumb_terminal_open(int out_fd, int key_fd)
 
 void dumb_terminal_write(const char *bytes, size_t count)
 {
-    if (D.dropping) {
-        const char *line_feed = static_cast<const char *>(memchr(bytes, '\n', count));
-        if (!line_feed)
-            return;
-        D.dropping = false;
-        size_t dropped = size_t(line_feed - bytes) + (D.drop_line_feed ? 1 : 0);
-        bytes += dropped;
-        count -= dropped;
-    }
+    const bool echo = D.echo.pending;
+    size_t dropped = echo_length(D.echo, bytes, count);
+    if (echo && !D.echo.pending && D.drop_line_feed)
+        ++dropped;
+    bytes += dropped;
+    count -= dropped;
     if (count == 0)
         return;
     D.at_line_start = bytes[count - 1] == '\n';
     write_converted(bytes, count);
 }
 
+// What the terminal echoed moved its cursor: to the start of a row after a
+// line end.
 void dumb_terminal_keys_read(const char *bytes, size_t count)
 {
-    if (!D.echoing || count == 0)
+    if (D.echoing && count > 0)
+        D.at_line_start = bytes[count - 1] == '\n';
+}
+
+void dumb_terminal_told(PlatEvent event)
+{
+    if (event != PLAT_ENTRY_READ || !D.echoing)
         return;
-    D.dropping = true;
-    D.drop_line_feed = D.at_line_start = bytes[count - 1] == '\n';
+    D.echo.pending = true;
+    D.drop_line_feed = D.at_line_start;
 }
 
 void dumb_terminal_close()

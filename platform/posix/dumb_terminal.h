@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+#include "platform/plat_console.h"
+
 namespace plat {
 
 // TERM is unset, empty or "dumb".
@@ -19,8 +21,11 @@ bool terminal_is_dumb();
 bool dumb_terminal_open(int out_fd, int key_fd);
 // The write operation of the back end.
 void dumb_terminal_write(const char *bytes, size_t count);
-// The key reader took a line from the keyboard (stream_keys_open).
+// The key reader took a line from the keyboard (stream_keys_open), which
+// the terminal has shown.
 void dumb_terminal_keys_read(const char *bytes, size_t count);
+// What the output means (the back end's told operation).
+void dumb_terminal_told(PlatEvent event);
 // At the end: the shell's prompt on a row of its own.
 void dumb_terminal_close();
 

@@ -1,107 +1,42 @@
 #include "platform/posix/keys.h"
 
+#include "platform/key_codes.h"
 #include "platform/stream_keys.h"
 
 namespace plat {
 
 namespace {
 
-constexpr int kx = 224; // prefix of the cursor block
-constexpr int kf = 0;   // prefix of the function keys, and of Alt with a character
-
 constexpr uint8_t c1_csi = 0x9B, c1_st = 0x9C, c1_osc = 0x9D; // 8-bit forms of ESC [, ESC \, ESC ]
 constexpr uint8_t bel = 0x07;
-
-// The two codes of a key as _getch gives them.
-struct Code {
-    int prefix, code;
-};
-// One key: alone (or with Shift, where the run-time gives the same), with
-// Shift, with Ctrl, with Alt.
-struct KeyCodes {
-    Code plain, shift, ctrl, alt;
-};
-
-constexpr KeyCodes cursor_key(int plain, int ctrl, int alt)
-{
-    return {{kx, plain}, {kx, plain}, {kx, ctrl}, {kf, alt}};
-}
-// F1 to F10: each modifier has a run of ten codes of its own.
-constexpr KeyCodes fkey(int n)
-{
-    return {{kf, 58 + n}, {kf, 83 + n}, {kf, 93 + n}, {kf, 103 + n}};
-}
-constexpr KeyCodes high_fkey(int plain, int shift)
-{
-    return {{kx, plain}, {kx, shift}, {kx, shift + 2}, {kx, shift + 4}};
-}
-
-enum Key {
-    home, up, page_up, left, right, end, down, page_down, insert, del,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, back_tab,
-};
-constexpr KeyCodes key_codes[] = {
-    cursor_key(71, 119, 151), cursor_key(72, 141, 152), cursor_key(73, 132, 153), cursor_key(75, 115, 155),
-    cursor_key(77, 116, 157), cursor_key(79, 117, 159), cursor_key(80, 145, 160), cursor_key(81, 118, 161),
-    cursor_key(82, 146, 162), cursor_key(83, 147, 163),
-    fkey(1), fkey(2), fkey(3), fkey(4), fkey(5), fkey(6), fkey(7), fkey(8), fkey(9), fkey(10),
-    high_fkey(133, 135), high_fkey(134, 136),
-    {{kf, 15}, {kf, 15}, {kf, 15}, {kf, 15}},
-};
 
 // CSI <n> ~ : the key named by the first parameter.
 struct TildeKey {
     int number;
-    Key key;
+    ExtendedKeyIndex key;
 };
 constexpr TildeKey tilde_keys[] = {
-    {1, home}, {2, insert}, {3, del}, {4, end}, {5, page_up}, {6, page_down}, {7, home}, {8, end},
-    {11, f1}, {12, f2}, {13, f3}, {14, f4}, {15, f5}, {17, f6}, {18, f7}, {19, f8}, {20, f9}, {21, f10},
-    {23, f11}, {24, f12},
+    {1, key_home}, {2, key_insert}, {3, key_delete}, {4, key_end}, {5, key_page_up}, {6, key_page_down},
+    {7, key_home}, {8, key_end}, {11, key_f1}, {12, key_f2}, {13, key_f3}, {14, key_f4}, {15, key_f5},
+    {17, key_f6}, {18, key_f7}, {19, key_f8}, {20, key_f9}, {21, key_f10}, {23, key_f11}, {24, key_f12},
 };
 
 // CSI or SS3 followed by a letter.
 struct LetterKey {
     uint8_t final;
-    Key key;
+    ExtendedKeyIndex key;
 };
 constexpr LetterKey letter_keys[] = {
-    {'A', up}, {'B', down}, {'C', right}, {'D', left}, {'H', home}, {'F', end},
-    {'P', f1}, {'Q', f2}, {'R', f3}, {'S', f4}, {'Z', back_tab},
+    {'A', key_up}, {'B', key_down}, {'C', key_right}, {'D', key_left}, {'H', key_home}, {'F', key_end},
+    {'P', key_f1}, {'Q', key_f2}, {'R', key_f3}, {'S', key_f4}, {'Z', key_back_tab},
 };
-
-// Alt with a character: the scan code of its key on a US keyboard.  Each
-// row of keys has consecutive scan codes, for the character and its
-// shifted one alike.
-struct KeyRow {
-    const char *plain, *shifted;
-    int first_code;
-};
-constexpr KeyRow key_rows[] = {
-    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
-    {"1234567890-=", "!@#$%^&*()_+", 120}, // the digit row's Alt codes are not its scan codes
-};
-
-int alt_code(uint8_t ch)
-{
-    for (const KeyRow &row : key_rows)
-        for (int i = 0; row.plain[i] != 0; ++i)
-            if (ch == uint8_t(row.plain[i]) || ch == uint8_t(row.shifted[i]))
-                return row.first_code + i;
-    return -1;
-}
 
 // The introducers of sequences, taken as Alt with that character when
 // nothing follows them.
-constexpr int alt_bracket = 26, alt_close_bracket = 27, alt_o = 24;
-
-// Ctrl-@ (Ctrl-2, often Ctrl-Space too), the NUL character, as the run-time
-// gives it: 0 then 3.
-constexpr int ctrl_at_code = 3;
+constexpr int alt_bracket = alt_code('['), alt_close_bracket = alt_code(']'), alt_o = alt_code('O');
 
 constexpr int max_sequence = 32; // longer "sequences" are noise; swallowed to their end
+constexpr int mouse_characters = 3; // of an X10 mouse report: button, column, row
 constexpr int max_report_digits = 5;
 // The highest modifier parameter of xterm (Shift, Alt, Ctrl and Meta): a
 // report CSI 1 ; col R with a column above it is no F3.
@@ -230,9 +165,9 @@ void KeyDecoder::push_extended(int prefix, int code)
 // then Ctrl, then Shift.
 void KeyDecoder::push_key(int key, int modifier)
 {
-    const KeyCodes &k = key_codes[key];
+    const ExtendedKey &k = extended_keys[key];
     const int held = modifier > 1 ? modifier - 1 : 0;
-    const Code &c = held & (2 | 8) ? k.alt : held & 4 ? k.ctrl : held & 1 ? k.shift : k.plain;
+    const KeyCode &c = k.form[held & (2 | 8) ? form_alt : held & 4 ? form_ctrl : held & 1 ? form_shift : form_plain];
     push_extended(c.prefix, c.code);
 }
 
@@ -264,6 +199,13 @@ bool KeyDecoder::is_cursor_report(uint8_t final)
 void KeyDecoder::finish_csi(uint8_t final)
 {
     state_ = ground;
+    if (final == 'M' && nparams_ == 0 && !private_) {
+        state_ = mouse; // X10's mouse report: three characters follow
+        mouse_bytes_ = mouse_chars_ = 0;
+        mouse_utf8_ = true;
+        mouse_lead_ = false;
+        return;
+    }
     if (private_ || is_cursor_report(final))
         return;
     const int modifier = nparams_ >= 2 ? params_[1] : 1;
@@ -282,161 +224,223 @@ void KeyDecoder::finish_csi(uint8_t final)
         }
 }
 
-void KeyDecoder::begin_csi()
+// `alt_code`: what the introducer alone gives after a pause; -1 for the
+// 8-bit CSI, which no key sends.
+void KeyDecoder::begin_sequence(State state, int alt_code)
 {
-    state_ = csi;
+    state_ = state;
+    alt_code_ = alt_code;
     nparams_ = 0;
     params_[0] = 0;
     private_ = false;
     length_ = 0;
 }
 
+// What was begun ends before `byte`, which is read anew: a key, or the
+// start of a new sequence.
+void KeyDecoder::end_before(uint8_t byte)
+{
+    state_ = ground;
+    feed(byte);
+}
+
 void KeyDecoder::feed(uint8_t byte)
 {
     switch (state_) {
-    case ground:
-        if (utf8_left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
-            --utf8_left_; // a continuation byte: 0x9B and 0x9D here are no C1 codes
-            push(byte);
-            return;
-        }
-        utf8_left_ = utf8_continuations(byte);
-        if (byte == 0x1B)
-            state_ = escape;
-        else if (byte == c1_csi) {
-            begin_csi();
-            alt_code_ = -1;
-        } else if (byte == c1_osc)
-            state_ = osc;
-        else if (byte == erase_ || byte == 8)
-            push(8);
-        else if (byte == '\n')
-            push(13); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
-        else if (byte == 0)
-            push_extended(kf, ctrl_at_code); // Ctrl-@ or Ctrl-Space; alone a 0 would swallow the next key
-        else if (!is_key_prefix_byte(byte)) // alone it would swallow the next key
-            push(byte);
-        return;
-
-    case escape:
-        if (byte == '[') {
-            begin_csi();
-            alt_code_ = alt_bracket;
-        } else if (byte == 'O') {
-            state_ = ss3;
-            nparams_ = 0;
-            params_[0] = 0;
-            length_ = 0;
-            alt_code_ = alt_o;
-        } else if (byte == ']') {
-            state_ = osc_start;
-        } else if (int code = alt_code(byte); code >= 0) {
-            state_ = ground;
-            push_extended(kf, code);
-        } else {
-            // Esc followed by another key: the Esc stands alone.
-            state_ = ground;
-            push(27);
-            feed(byte);
-        }
-        return;
-
+    case ground: feed_ground(byte); return;
+    case escape: feed_escape(byte); return;
     case csi:
-    case ss3:
-        ++length_;
-        if (state_ == csi && length_ == 1 && byte == '[') {
-            state_ = linux_fkey;
-        } else if (byte >= '0' && byte <= '9') {
-            if (nparams_ == 0)
-                nparams_ = 1;
-            int &p = params_[nparams_ - 1];
-            if (p < 10000)
-                p = p * 10 + (byte - '0');
-        } else if (byte == ';') {
-            if (nparams_ == 0)
-                nparams_ = 1;
-            if (nparams_ < 4)
-                params_[nparams_++] = 0;
-        } else if ((byte < 0x20 || byte > 0x7E) && length_ == 1 && alt_code_ >= 0) {
-            // ESC [ or ESC O, and no sequence after it: Alt with [ or O,
-            // then a key.
-            state_ = ground;
-            push_extended(kf, alt_code_);
-            feed(byte);
-            return;
-        } else if (state_ == ss3) {
-            // Some terminals put a modifier between ESC O and the letter
-            // (ESC O 5 A, ESC O 1 ; 2 P); the last number is the modifier.
-            state_ = byte == 0x1B ? escape : ground;
-            for (const LetterKey &k : letter_keys)
-                if (k.final == byte) {
-                    push_key(k.key, nparams_ > 0 ? params_[nparams_ - 1] : 1);
-                    return;
-                }
-            return;
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            private_ = true; // '<', '=', '>', '?', intermediates: not a key
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            finish_csi(byte);
-        } else if (byte == 0x1B) {
-            state_ = escape; // the broken sequence is dropped, a new one begins
-        } else {
-            state_ = ground; // a control byte breaks the sequence; both are dropped
-        }
-        if (state_ == csi && length_ >= max_sequence)
-            private_ = true;
-        if (state_ == ss3 && length_ >= max_sequence)
-            state_ = ground;
-        return;
-
-    case linux_fkey:
-        state_ = byte == 0x1B ? escape : ground;
-        if (byte >= 'A' && byte <= 'E')
-            push_key(f1 + (byte - 'A'), 1);
-        return;
-
-    case osc_start:
-        // A terminal's answer starts with its number; anything else was
-        // Alt-] and the next key.
-        if (byte >= '0' && byte <= '9') {
-            state_ = osc;
-            return;
-        }
-        state_ = ground;
-        push_extended(kf, alt_close_bracket);
-        feed(byte);
-        return;
-
+    case ss3: feed_sequence(byte); return;
+    case linux_fkey: feed_linux_fkey(byte); return;
+    case osc_start: feed_osc_start(byte); return;
     case osc:
-        if (byte == bel || byte == c1_st)
-            state_ = ground;
-        else if (byte == 0x1B)
-            state_ = osc_escape;
-        else if (byte < 0x20) {
-            state_ = ground; // the answer was broken off; the control byte is a key
-            feed(byte);
-        }
-        return;
+    case osc_escape: feed_osc(byte); return;
+    case mouse: feed_mouse(byte); return;
+    }
+}
 
-    case osc_escape:
+void KeyDecoder::feed_ground(uint8_t byte)
+{
+    if (utf8_left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --utf8_left_; // a continuation byte: 0x9B and 0x9D here are no C1 codes
+        push(byte);
+        return;
+    }
+    utf8_left_ = utf8_continuations(byte);
+    if (byte == 0x1B)
+        state_ = escape;
+    else if (byte == c1_csi)
+        begin_sequence(csi, -1);
+    else if (byte == c1_osc)
+        state_ = osc;
+    else if (byte == erase_ || byte == 8)
+        push(key_backspace);
+    else if (byte == '\n')
+        push(key_enter); // Enter typed before raw mode came as a line feed; Ctrl-J is one too
+    else if (byte == 0)
+        push_extended(ctrl_at.prefix, ctrl_at.code); // Ctrl-@ or Ctrl-Space; alone a 0 would swallow the next key
+    else if (!is_key_prefix_byte(byte)) // alone it would swallow the next key
+        push(byte);
+}
+
+void KeyDecoder::feed_escape(uint8_t byte)
+{
+    if (byte == '[') {
+        begin_sequence(csi, alt_bracket);
+    } else if (byte == 'O') {
+        begin_sequence(ss3, alt_o);
+    } else if (byte == ']') {
+        state_ = osc_start;
+    } else if (int code = alt_code(byte); code >= 0) {
+        state_ = ground;
+        push_extended(function_prefix, code);
+    } else {
+        push(key_escape); // Esc followed by another key: the Esc stands alone
+        end_before(byte);
+    }
+}
+
+// CSI and SS3: parameters, then a final byte.
+void KeyDecoder::feed_sequence(uint8_t byte)
+{
+    ++length_;
+    if (byte < 0x20 || byte > 0x7E) {
+        // A byte that no sequence holds (a control byte, DEL, a byte above
+        // 0x7E) breaks the sequence off and is a key: no answer holds one,
+        // and a sequence left unfinished does not shut out Enter or
+        // Backspace.  Right after ESC [ or ESC O it was Alt with [ or O.
+        if (length_ == 1 && alt_code_ >= 0)
+            push_extended(function_prefix, alt_code_);
+        end_before(byte);
+        return;
+    }
+    if (state_ == csi && length_ == 1 && byte == '[') {
+        state_ = linux_fkey;
+    } else if (byte >= '0' && byte <= '9') {
+        if (nparams_ == 0)
+            nparams_ = 1;
+        int &p = params_[nparams_ - 1];
+        if (p < 10000)
+            p = p * 10 + (byte - '0');
+    } else if (byte == ';') {
+        if (nparams_ == 0)
+            nparams_ = 1;
+        if (nparams_ < 4)
+            params_[nparams_++] = 0;
+    } else if (state_ == ss3) {
+        // Some terminals put a modifier between ESC O and the letter
+        // (ESC O 5 A, ESC O 1 ; 2 P); the last number is the modifier.
+        state_ = ground;
+        if (private_)
+            return; // too long to be a key
+        for (const LetterKey &k : letter_keys)
+            if (k.final == byte) {
+                push_key(k.key, nparams_ > 0 ? params_[nparams_ - 1] : 1);
+                return;
+            }
+    } else if (byte <= 0x3F) {
+        private_ = true; // '<', '=', '>', '?', intermediates: not a key
+    } else {
+        finish_csi(byte);
+    }
+    if (length_ >= max_sequence)
+        private_ = true;
+}
+
+void KeyDecoder::feed_linux_fkey(uint8_t byte)
+{
+    if (byte < 0x20 || byte > 0x7E) {
+        end_before(byte); // broken off, as any sequence
+        return;
+    }
+    state_ = ground;
+    if (byte >= 'A' && byte <= 'E')
+        push_key(key_f1 + (byte - 'A'), 1);
+}
+
+void KeyDecoder::feed_osc_start(uint8_t byte)
+{
+    // A terminal's answer starts with its number; anything else was Alt-]
+    // and the next key.
+    if (byte >= '0' && byte <= '9') {
+        state_ = osc;
+        return;
+    }
+    push_extended(function_prefix, alt_close_bracket);
+    end_before(byte);
+}
+
+// An operating system command, up to BEL or ST (ESC \ or 0x9C).
+void KeyDecoder::feed_osc(uint8_t byte)
+{
+    if (state_ == osc_escape) {
         state_ = ground;
         if (byte != '\\') {
             state_ = escape; // no ST: the Esc began something new
             feed(byte);
         }
+    } else if (byte == bel || byte == c1_st) {
+        state_ = ground;
+    } else if (byte == 0x1B) {
+        state_ = osc_escape;
+    } else if (byte < 0x20 || byte == 0x7F) {
+        end_before(byte); // broken off, as a CSI is: the byte is a key
+    }
+}
+
+// X10's three characters after CSI M: button, column and row, each 32 more
+// than its value.  In X10's own mode they are three raw bytes of any value;
+// in the UTF-8 mode (1005) a value past 94 is two bytes, 0xC2 to 0xDF and
+// a continuation.  Both readings are followed: once the bytes are no UTF-8
+// characters the report is X10's, three bytes; while they are, it ends
+// with its third character, or after its third byte at a byte that cannot
+// go on with it (the next report's Esc) or at a pause.
+void KeyDecoder::feed_mouse(uint8_t byte)
+{
+    const bool continuation = byte >= 0x80 && byte <= 0xBF;
+    const bool lead = byte >= 0xC2 && byte <= 0xDF;
+    const bool starts = byte == 0 || (byte >= 0x20 && byte <= 0x7F) || lead; // a character there (0: past the edge)
+    const bool goes_on = mouse_utf8_ && (mouse_lead_ ? continuation : starts);
+    if (mouse_bytes_ >= mouse_characters && !goes_on) {
+        end_before(byte); // X10's report was whole
         return;
+    }
+    ++mouse_bytes_;
+    if (!goes_on)
+        mouse_utf8_ = false;
+    else if (lead && !mouse_lead_)
+        mouse_lead_ = true;
+    else {
+        mouse_lead_ = false;
+        ++mouse_chars_;
+    }
+    if (mouse_utf8_ ? mouse_chars_ == mouse_characters : mouse_bytes_ == mouse_characters)
+        state_ = ground;
+}
+
+bool KeyDecoder::awaits_pause() const
+{
+    switch (state_) {
+    case escape:
+    case osc_start: return true;
+    case csi:
+    case ss3: return length_ == 0 && alt_code_ >= 0;
+    case mouse: return mouse_bytes_ >= mouse_characters; // whole as X10's, not yet in UTF-8
+    default: return false;
     }
 }
 
 void KeyDecoder::timeout()
 {
-    if (state_ == escape)
-        push(27);
-    else if ((state_ == csi || state_ == ss3) && length_ == 0 && alt_code_ >= 0)
-        push_extended(kf, alt_code_);
-    else if (state_ == osc_start)
-        push_extended(kf, alt_close_bracket);
-    state_ = ground; // an unfinished sequence is dropped whole
+    if (!awaits_pause())
+        return; // a sequence that has begun is read to its end, however long that takes
+    switch (state_) {
+    case escape: push(key_escape); break;
+    case osc_start: push_extended(function_prefix, alt_close_bracket); break;
+    case mouse: break; // X10's report, whole
+    default: push_extended(function_prefix, alt_code_); break; // ESC [ or ESC O alone
+    }
+    state_ = ground;
 }
 
 } // namespace plat

@@ -16,10 +16,20 @@ constexpr double hue_window = 20.0;
 constexpr int first_cube_entry = 16, first_grey_entry = 232, palette_size = 256;
 constexpr int cube_levels[6] = {0, 95, 135, 175, 215, 255};
 
+// A channel's value in linear light.  The choice of the inks weighs a few
+// thousand colours, so the 256 values are worked out once, at the first.
 double linear(uint8_t v)
 {
-    const double c = v / 255.0;
-    return c <= 0.03928 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
+    static double table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            table[i] = c <= 0.03928 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
+        }
+        made = true;
+    }
+    return table[v];
 }
 
 // A ramp from black through the pure colour to white: step 0 to 255 raises

@@ -74,18 +74,14 @@ bool is_fault(int signo)
     return false;
 }
 
-bool ignored_at_start(int signo)
-{
-    struct sigaction old = {};
-    return sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
-void set_handler(int signo, void (*handler)(int))
+// The handler of `signo`, and in `old` the action it had; false when the
+// signal cannot be caught.
+bool set_handler(int signo, void (*handler)(int), struct sigaction *old = nullptr)
 {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sigaction(signo, &sa, nullptr); // no SA_RESTART: a signal cuts a wait or a write short
+    return sigaction(signo, &sa, old) == 0; // no SA_RESTART: a signal cuts a wait or a write short
 }
 
 // Without a terminal to draw on, and after a fault, the terminal gets its
@@ -112,17 +108,30 @@ void on_signal(int signo)
     errno = saved_errno;
 }
 
-// A signal that the parent left blocked would never reach the handler (a
-// continue would not put raw mode back): the signals caught are unblocked.
-void catch_unless_ignored(int signo)
+// Catches each of the `count` signals unless it was ignored when the
+// program started, and unblocks those caught: a signal that the parent left
+// blocked would never reach the handler (a continue would not put raw mode
+// back).  One sigaction a signal, which gives the old action as it sets
+// the new one; an ignored one gets its old action back at once, and, the
+// signals being blocked meanwhile, never reaches the handler: setting
+// SIG_IGN drops it if it came.
+void catch_unless_ignored(const int *signals, int count)
 {
-    if (ignored_at_start(signo))
-        return;
-    set_handler(signo, on_signal);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signo);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigset_t all, mask;
+    sigemptyset(&all);
+    for (int i = 0; i < count; ++i)
+        sigaddset(&all, signals[i]);
+    sigprocmask(SIG_BLOCK, &all, &mask);
+    for (int i = 0; i < count; ++i) {
+        struct sigaction old = {};
+        if (!set_handler(signals[i], on_signal, &old))
+            continue;
+        if (old.sa_handler == SIG_IGN)
+            sigaction(signals[i], &old, nullptr);
+        else
+            sigdelset(&mask, signals[i]);
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 [[noreturn]] void end_by_signal(int signo)
@@ -162,13 +171,16 @@ void signals_install(const SignalHooks &hooks)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    int caught[NSIG];
+    int count = 0;
     for (int signo : ending_signals)
-        catch_unless_ignored(signo);
+        caught[count++] = signo;
     for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
-        catch_unless_ignored(signo);
+        caught[count++] = signo;
     for (int signo : fault_signals)
-        catch_unless_ignored(signo);
-    catch_unless_ignored(SIGWINCH);
+        caught[count++] = signo;
+    caught[count++] = SIGWINCH;
+    catch_unless_ignored(caught, count);
 }
 
 void signals_defer_to_main_flow()
@@ -180,8 +192,8 @@ void signals_defer_to_main_flow()
 // program goes on (SIGCONT), whoever stopped it.
 void signals_catch_stops()
 {
-    catch_unless_ignored(SIGTSTP);
-    catch_unless_ignored(SIGCONT);
+    static const int stops[] = {SIGTSTP, SIGCONT};
+    catch_unless_ignored(stops, 2);
 }
 
 int signal_fd()

@@ -33,18 +33,18 @@ using namespace plat;
 
 namespace {
 
-DWORD file_type_of(int fd)
+Output output_of(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
-        return FILE_TYPE_UNKNOWN;
+        return Output::unknown;
     if (S_ISREG(st.st_mode))
-        return FILE_TYPE_DISK;
+        return Output::file;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        return FILE_TYPE_PIPE;
+        return Output::pipe;
     if (S_ISCHR(st.st_mode))
-        return FILE_TYPE_CHAR;
-    return FILE_TYPE_UNKNOWN;
+        return Output::device;
+    return Output::unknown;
 }
 
 // What a signal does to the terminal, drawn on or read from.
@@ -135,11 +135,11 @@ void plat_startup(void)
     signals_install(SignalHooks{restore_terminal_now, stop_terminal, resume_terminal, restore_terminal_for_death});
 
     PlatformRecord &p = PlatformState;
-    p.file_type = file_type_of(STDOUT_FILENO);
+    p.output = output_of(STDOUT_FILENO);
     // A terminal that cannot take cursor moves or colours is used as a
     // pipe is, and its keyboard in its own line mode.  It is still a
-    // character device to GetFileType; without a screen the console calls
-    // fail, and the console layer takes the path of redirected output.
+    // device; without a screen the console's screen functions fail, and
+    // the console layer takes the path of redirected output.
     const bool dumb = terminal_is_dumb();
     // Keys from a terminal whose output goes to a file or a pipe are read
     // in the terminal's own line mode, which echoes and edits them: the
@@ -150,9 +150,9 @@ void plat_startup(void)
     // of the terminal's own, also on a terminal one column wide, where the
     // probe on the bottom row would scroll.
     int col = -1, row = -1;
-    if (raw_keys && p.file_type == FILE_TYPE_CHAR)
+    if (raw_keys && p.output == Output::device)
         tty_ask_cursor(STDOUT_FILENO, &col, &row);
-    p.has_screen = p.file_type == FILE_TYPE_CHAR && !dumb && terminal_open(STDOUT_FILENO, col, row);
+    p.has_screen = p.output == Output::device && !dumb && terminal_open(STDOUT_FILENO, col, row);
     if (p.has_screen)
         signals_defer_to_main_flow();
     const bool plain_text = dumb && dumb_terminal_open(STDOUT_FILENO, STDIN_FILENO);
@@ -163,6 +163,7 @@ void plat_startup(void)
         p.has_screen ? terminal_flush : stream_flush,
         raw_keys ? tty_wait_key : stream_wait_key,
         end_program,
+        plain_text ? dumb_terminal_told : nullptr,
     };
     // With a terminal to keep in order, a stop from outside is caught too;
     // without one the default stop is right.

@@ -230,6 +230,23 @@ void TermWriter::scroll_up(int bottom)
     cur_x_ = col_offset_;
 }
 
+void TermWriter::open_row(int y)
+{
+    set_colour(default_fg);
+    move_to(col_offset_, y);
+    emit("\x1b[L");
+}
+
+void TermWriter::erase_rest_of_row()
+{
+    // A character put in the last column leaves the cursor waiting to wrap
+    // (its column -1), and the row full: the erase would take that one.
+    if (cur_x_ < 0)
+        return;
+    set_colour(default_fg);
+    emit("\x1b[K");
+}
+
 void TermWriter::push_screen()
 {
     set_colour(default_fg);

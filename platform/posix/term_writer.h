@@ -13,6 +13,11 @@
 //   CSI n C, CSI n D   cursor forward, backward on the same row
 //   CR                 cursor to column 0 of the same row
 //   CR LF              at the bottom row: scroll the terminal up one row
+//   CSI L              a blank row opened at the cursor's row, the rows
+//                      below it moving down and the bottom row lost: room
+//                      for the next part of a row wider than the terminal
+//                      that leaves the view whole (terminal.cpp)
+//   CSI K              the rest of the row blank
 //   CSI m              default colours (the console's normal colour 7)
 //   CSI 1 m, CSI 22 m  bold, not bold (bright white 15 is the default
 //                      foreground in bold)
@@ -98,6 +103,13 @@ public:
     // The terminal scrolls up one row at its bottom row, which shows model
     // row `bottom`; the new row is blank in the default colours.
     void scroll_up(int bottom);
+    // A blank row in the default colours opened on the row that shows
+    // model row `y`, the cursor at its start; the rows below it move down
+    // one, and the terminal's bottom row is lost.
+    void open_row(int y);
+    // The rest of the cursor's row blank in the default colours; nothing
+    // after a character put in the last column, which fills the row.
+    void erase_rest_of_row();
     // Every row of the screen scrolled into the scrollback, leaving it
     // blank in the default colours; the cursor unknown.
     void push_screen();

@@ -71,7 +71,11 @@ private:
     void render_row(int y, const Cell *row);
     void render();
     void draw_scrolls();
-    void scroll_terminal();
+    void scroll_terminal(const Cell *leaving);
+    int shown_length(const Cell *row) const;
+    int parts(int length) const { return std::max(1, (length + out_.term_cols() - 1) / out_.term_cols()); }
+    void write_part(int y, const Cell *row, int length, int part);
+    void write_rows_whole();
     bool size_changed();
     void set_view(int top, int col_offset);
     void place_view();
@@ -100,6 +104,10 @@ private:
 };
 
 Terminal terminal;
+// The model's record is full: drawn and sent at once, as before a key
+// wait, so that what was drawn for the terminal's size has gone out before
+// the next drawing looks at the size again.
+void draw_full_record() { terminal.flush(); }
 // The terminal drawn on, for terminal_close_now: -1 before it is open and
 // once it is closed.
 volatile sig_atomic_t drawn_fd = -1;
@@ -121,7 +129,7 @@ bool Terminal::open(int fd, int col, int row)
     // bottom, so that a scroll of the model is still a scroll of the
     // terminal; a wider one keeps the model at its left.
     Screen &s = model();
-    s.reset(cols, rows, unknown_cell);
+    s.reset(cols, rows, unknown_cell, draw_full_record);
     out_.open(fd, s.cols());
     out_.set_size(cols, rows);
     out_.place(rows - s.rows(), 0);
@@ -203,12 +211,53 @@ void Terminal::render()
     probe_cell_ = false;
 }
 
+// The columns of a row up to the last that shows something: a character
+// or a background colour.
+int Terminal::shown_length(const Cell *row) const
+{
+    int length = model().cols();
+    while (length > 0 && (!row[length - 1].known ||
+                          (row[length - 1].ch == ' ' && (shown(row[length - 1]).attr & 0xF0) == 0)))
+        --length;
+    return length;
+}
+
+// Part `part` of the first `length` cells of a model row, a terminal's
+// width of them, from the first column of the terminal's row that shows
+// model row y, which is blank behind them; a cell never learnt is a blank.
+void Terminal::write_part(int y, const Cell *row, int length, int part)
+{
+    const int width = out_.term_cols();
+    out_.move_to(out_.col_offset(), y);
+    for (int x = part * width; x < std::min(length, (part + 1) * width); ++x) {
+        const Cell c = row[x].known ? shown(row[x]) : blank_cell;
+        out_.set_colour(c.attr);
+        out_.put(c.ch);
+    }
+    out_.erase_rest_of_row();
+}
+
 // The terminal scrolls up one row at the bottom of the view, and so does
-// what is known of it; the view keeps its place in the model.
-void Terminal::scroll_terminal()
+// what is known of it; the view keeps its place in the model.  The row
+// `leaving` the view at its top (as the model has it) goes whole, from its
+// first column: where the terminal shows only a part of it (narrower than
+// the row, or its view moved right), it goes in parts as wide as the
+// terminal (parts), each written on the view's top row and scrolled up, a
+// blank row opened there for each part after the first so that the rows
+// below keep their places.  The parts go into the scrollback, or above the
+// model on a terminal taller than it, one after the other.
+void Terminal::scroll_terminal(const Cell *leaving)
 {
     const size_t width = size_t(model().cols());
-    out_.scroll_up(view_top() + view_rows() - 1);
+    const int top = view_top(), bottom = top + view_rows() - 1;
+    const int length = shown_length(leaving);
+    for (int part = 0; part < parts(length); ++part) {
+        if (part > 0)
+            out_.open_row(top);
+        if (part > 0 || out_.col_offset() > 0) // else the view shows the first part
+            write_part(top, leaving, length, part);
+        out_.scroll_up(bottom);
+    }
     std::move(front_.begin() + long(width), front_.begin() + long(width) * view_rows(), front_.begin());
     std::fill_n(front_.begin() + long(width) * (view_rows() - 1), width, blank_cell);
 }
@@ -220,29 +269,24 @@ void Terminal::scroll_terminal()
 // model's last row, the row that a scroll brings into the view is drawn
 // from then_.  When the screen must go to the scrollback first (a resize, a
 // stop) it goes there now, before the scrolls are drawn on the terminal
-// as it is.  A record that lost its oldest rows cannot be drawn: its rows
-// are lost, and the rest is drawn from the model.
+// as it is.
 void Terminal::draw_scrolls()
 {
     Screen &s = model();
     const size_t width = size_t(s.cols());
-    const bool lost = s.scrolls() > 0 && !s.recorded_row(0).cells;
     // After the screen went to the scrollback, every row of the view is
     // drawn at the first scroll; else only the rows that may differ from
     // the terminal: those recorded, and the one that came into the view
     // from below the previous scroll.
-    bool whole_view = stale_ || lost;
-    if (whole_view) {
+    bool whole_view = stale_;
+    if (whole_view)
         push_screen();
-        if (lost)
-            return;
-    }
     for (int k = 0, i = 0; k < s.scrolls(); ++k) {
         const int first = i;
         for (Screen::RecordedRow r; i < s.recorded_rows() && (r = s.recorded_row(i)).scroll == k; ++i) {
-            if (probe_cell_)
-                forget_probe_cells(r.y, r.cells);
             std::copy_n(r.cells, width, then_row(r.y));
+            if (probe_cell_)
+                forget_probe_cells(r.y, then_row(r.y));
         }
         const int bottom = view_top() + view_rows() - 1;
         if (whole_view) {
@@ -251,11 +295,11 @@ void Terminal::draw_scrolls()
             whole_view = false;
         } else {
             for (int j = first; j < i; ++j)
-                render_row(s.recorded_row(j).y, s.recorded_row(j).cells);
+                render_row(s.recorded_row(j).y, then_row(s.recorded_row(j).y));
             if (k > 0 && bottom < s.rows() - 1)
                 render_row(bottom, then_row(bottom));
         }
-        scroll_terminal();
+        scroll_terminal(then_row(view_top()));
         then_base_ = (then_base_ + 1) % s.rows();
         std::fill_n(then_row(s.rows() - 1), width, blank_cell);
         --probe_y_;
@@ -314,7 +358,7 @@ void Terminal::place_view()
     for (int step = 0; step < down; ++step) {
         if (step == 0)
             render();
-        scroll_terminal();
+        scroll_terminal(s.at(0, view_top()));
         set_view(old_top + step + 1, out_.col_offset());
         const int bottom = view_top() + view_rows() - 1;
         render_row(bottom, s.at(0, bottom));
@@ -356,11 +400,40 @@ void Terminal::flush()
     out_.send();
 }
 
+// At the end, on a terminal narrower than the model: where the view does
+// not show the whole of a row from its top down to the cursor's, those
+// rows are written again whole, each in as many rows of the terminal as it
+// has parts, the terminal scrolling where they reach its bottom, so that
+// it keeps all they hold after the program.  The cursor's row up to the
+// cursor, which ends behind it.
+void Terminal::write_rows_whole()
+{
+    const Screen &s = model();
+    const int top = view_top(), last = s.cursor_y();
+    bool whole = out_.col_offset() == 0;
+    for (int y = top; y <= last && whole; ++y)
+        whole = parts(y == last ? s.cursor_x() : shown_length(s.at(0, y))) == 1;
+    if (whole)
+        return;
+    const int bottom = top + view_rows() - 1;
+    for (int y = top, on = top; y <= last; ++y) {
+        const int length = y == last ? s.cursor_x() : shown_length(s.at(0, y));
+        for (int part = 0; part < parts(length); ++part, ++on) {
+            if (on > bottom) {
+                out_.scroll_up(bottom);
+                on = bottom;
+            }
+            write_part(on, s.at(0, y), length, part);
+        }
+    }
+}
+
 void Terminal::close()
 {
     if (!open_)
         return;
     draw();
+    write_rows_whole();
     // Leave the shell's prompt on a row of its own.
     out_.leave(model().cursor_x() != 0);
     out_.send();

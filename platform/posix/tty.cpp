@@ -1,6 +1,8 @@
 // The keyboard of a terminal in raw mode.  A key wait draws what is
 // pending, then waits for a byte or a signal; a lone Esc is told from the
-// start of a key sequence by a short pause (KeyDecoder::esc_timeout_ms).
+// start of a key sequence by a short pause (KeyDecoder::esc_timeout_ms),
+// waited for only while the decoder awaits it: the rest of a sequence that
+// has begun is waited for without limit.
 #include "platform/posix/tty.h"
 
 #include <errno.h>
@@ -160,7 +162,7 @@ int tty_wait_key()
             continue;
         }
         PlatformState.ops.flush();
-        Wait w = wait_fd(T.fd, POLLIN, T.decoder.partial() ? KeyDecoder::esc_timeout_ms : -1);
+        Wait w = wait_fd(T.fd, POLLIN, T.decoder.awaits_pause() ? KeyDecoder::esc_timeout_ms : -1);
         if (w == Wait::signalled)
             continue;
         if (w == Wait::timed_out) {

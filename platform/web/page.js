@@ -24,28 +24,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // Answers kept in the live region; older ones go.
   const ANSWERS_KEPT = 20;
 
-  // Keys _getch reports as a prefix and a second code, by modifier: alone
-  // (Shift leaves the cursor block as it is), Shift, Ctrl, Alt.  The
-  // run-time looks at Alt first, then Ctrl, then Shift.
-  const cursorKey = (plain, ctrl, alt) => [[224, plain], [224, plain], [224, ctrl], [0, alt]];
-  const highFKey = (plain, shift) => [[224, plain], [224, shift], [224, shift + 2], [224, shift + 4]];
-  const CURSOR_BLOCK = {
-    Home: cursorKey(71, 119, 151), ArrowUp: cursorKey(72, 141, 152), PageUp: cursorKey(73, 132, 153),
-    ArrowLeft: cursorKey(75, 115, 155), ArrowRight: cursorKey(77, 116, 157), End: cursorKey(79, 117, 159),
-    ArrowDown: cursorKey(80, 145, 160), PageDown: cursorKey(81, 118, 161), Insert: cursorKey(82, 146, 162),
-    Delete: cursorKey(83, 147, 163), F11: highFKey(133, 135), F12: highFKey(134, 136),
-  };
-  // F1 to F10: a run of ten codes for each modifier.
-  const F_KEYS = [59, 84, 94, 104];
-  const PLAIN = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
-  // Alt with a character key: 0, then the key's scan code (the digit row's
-  // Alt codes are its own); each row of keys has consecutive codes.
-  const ALT_CODES = {};
-  [[16, "KeyQ KeyW KeyE KeyR KeyT KeyY KeyU KeyI KeyO KeyP BracketLeft BracketRight"],
-   [30, "KeyA KeyS KeyD KeyF KeyG KeyH KeyJ KeyK KeyL Semicolon Quote Backquote"],
-   [43, "Backslash KeyZ KeyX KeyC KeyV KeyB KeyN KeyM Comma Period Slash"],
-   [120, "Digit1 Digit2 Digit3 Digit4 Digit5 Digit6 Digit7 Digit8 Digit9 Digit0 Minus Equal"],
-  ].forEach(([first, keys]) => keys.split(" ").forEach((key, i) => { ALT_CODES[key] = first + i; }));
+  // The codes _getch gives for keys (keys.js, which the build writes from
+  // the terminal's table): one code by the key's name; a prefix and a code
+  // by the key's name, alone, with Shift, Ctrl, Alt (the run-time looks at
+  // Alt first, then Ctrl, then Shift); Alt with a character key, by the
+  // key's place on the keyboard.
+  const { plain: PLAIN, extended: EXTENDED, alt: ALT_CODES } = KEY_CODES;
 
   const consoleBox = document.getElementById("console");
   const historyBox = document.getElementById("history");
@@ -56,11 +40,14 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   let run = null; // the program now running: its keys and its rows
   let address = ""; // the address it was started for, or the panel wrote
 
-  // The design panel's inputs by their names in the address; `picked`: the
-  // regulator is the user's choice, not the one the current makes.
-  const inputs = { regulator: null, tolerance: null, vin: null, vload: null };
+  // The design panel's inputs by their names in the address: selects, and
+  // numbers that are not given while empty.  `picked`: the regulator (or
+  // the package) is the user's choice, not the one the current makes.
+  const inputs = { regulator: null, package: null, tolerance: null, tcr: null, vin: null, vload: null,
+                   ambient: null, heatsink: null };
   for (const name in inputs) inputs[name] = document.getElementById(name);
-  let picked = false;
+  const NUMBERS = ["tcr", "vin", "vload", "ambient", "heatsink"];
+  const picked = { regulator: false, package: false };
   const figures = document.getElementById("figures");
   const designBox = document.getElementById("design");
 
@@ -90,20 +77,21 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   function inputsFromAddress() {
     const given = Object.fromEntries(itemsOfAddress().map(inputOf).filter(Boolean));
     const option = (select, value) => Array.from(select.options).find(o => o.value.toLowerCase() === String(value).toLowerCase());
-    const regulator = option(inputs.regulator, given.regulator);
-    picked = Boolean(regulator);
-    inputs.regulator.value = regulator ? regulator.value : "LM317";
-    inputs.tolerance.value = (option(inputs.tolerance, given.tolerance) || inputs.tolerance.options[0]).value;
-    inputs.vin.value = given.vin || "";
-    inputs.vload.value = given.vload || "";
+    for (const name of ["regulator", "package", "tolerance"]) {
+      const chosen = option(inputs[name], given[name]);
+      if (name in picked) picked[name] = Boolean(chosen);
+      inputs[name].value = (chosen || Array.from(inputs[name].options).find(o => o.defaultSelected)).value;
+    }
+    for (const name of NUMBERS) inputs[name].value = given[name] || "";
   }
 
   // The address of the switches ticked and the panel's inputs given.
   function fragment() {
     const items = Array.from(document.querySelectorAll("#switches input:checked"), box => box.value);
-    if (picked) items.push("regulator=" + inputs.regulator.value);
-    if (inputs.tolerance.selectedIndex > 0) items.push("tolerance=" + inputs.tolerance.value);
-    for (const name of ["vin", "vload"])
+    for (const name in picked)
+      if (picked[name]) items.push(name + "=" + inputs[name].value);
+    if (!inputs.tolerance.selectedOptions[0].defaultSelected) items.push("tolerance=" + inputs.tolerance.value);
+    for (const name of NUMBERS)
       if (inputs[name].value) items.push(name + "=" + inputs[name].value);
     return items.join(",");
   }
@@ -143,13 +131,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   }
 
   // What the program wrote since it last waited for a key, into the live
-  // region as one answer.  Its answers start on a new row; what stands
-  // before the first line feed is the entry just made, echoed (or, at the
-  // start, the console check's X, rubbed out at once).
+  // region as one answer: its texts without the echo of the entry just
+  // made, which the program leaves out (web.cpp).
   function announce(written, cols) {
-    const start = written.indexOf("\n");
-    if (start < 0) return;
-    const rows = laidOut(written.slice(start + 1), cols);
+    const rows = laidOut(written, cols);
     while (rows.length && !rows[0]) rows.shift();
     while (rows.length && !rows[rows.length - 1]) rows.pop();
     if (!rows.length) return;
@@ -200,60 +185,131 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       consoleBox.scrollLeft = left - view * 3 / 4;
   }
 
-  // A voltage of the panel, or null when it is not given (or not one).
-  function voltage(input) {
+  // A number of the panel, or null when it is not given (or not one).
+  function number(input) {
     return input.value !== "" && input.validity.valid ? Number(input.value) : null;
   }
 
-  function setFigure(name, text) {
-    figures.querySelector(`[data-figure="${name}"]`).textContent = text;
+  // A row of figures: its label, then its pieces, each a text or a figure
+  // [name, text] in an element of its own; [name, text, true] for parts
+  // ("1 × 3.6 Ω 1 W 1 %, ..."), which wrap between parts only.
+  function addRow(label, ...pieces) {
+    const row = document.createElement("div");
+    const term = document.createElement("dt");
+    const value = document.createElement("dd");
+    term.textContent = label;
+    for (const piece of pieces) {
+      if (typeof piece === "string") {
+        value.append(piece);
+        continue;
+      }
+      const figure = document.createElement("span");
+      figure.dataset.figure = piece[0];
+      if (!piece[2]) figure.textContent = piece[1];
+      else piece[1].split(", ").forEach((part, n) => {
+        const whole = document.createElement("span");
+        whole.className = "part";
+        whole.textContent = part;
+        figure.append(n ? ", " : "", whole);
+      });
+      value.append(figure);
+    }
+    row.append(term, value);
+    figures.append(row);
+  }
+
+  // A rating as it is sold, or that none is enough.
+  function rating(watts) {
+    return watts === null ? "above 10" : String(watts);
+  }
+
+  // The figures of a network's resistors, in rows: a pair's two; of an
+  // array, each value once, smallest (hottest) first, as its parts have it.
+  function resistorRows(d) {
+    const rows = d.network === "array"
+      ? d.parts.map(part => [d.resistors.indexOf(part.value), `${part.value} ohms, ${part.count} of the ten`])
+      : d.resistors.map((value, k) => [k, `${value} ohms`]);
+    rows.forEach(([k, label], n) => addRow(label, [`p-max-${n + 1}`, d.p_max_w[k].toFixed(3)],
+                                           "\u00a0W at most, rated\u00a0", [`rating-${n + 1}`, rating(d.rating_w[k])],
+                                           "\u00a0W"));
   }
 
   // The design check of the last report for the panel's inputs, from the
-  // program, into the panel; with `say`, into the live region too.  It is
-  // asked for while the program waits for a key, never while it runs (the
-  // page's events and the microtasks of its hooks come between its steps),
-  // and not of a program that has ended.
+  // program, into the panel: each figure given in an element of its own;
+  // with `say`, into the live region too.  It is asked for while the
+  // program waits for a key, never while it runs (the page's events and
+  // the microtasks of its hooks come between its steps), and not of a
+  // program that has ended.
   function showDesign(self, say) {
     if (run !== self || !self.reported || screen.dataset.state === "ended") return;
-    const vin = voltage(inputs.vin), vload = voltage(inputs.vload);
-    const both = vin !== null && vload !== null;
+    const given = Object.fromEntries(NUMBERS.map(name => [name, number(inputs[name])]));
+    const option = select => select.selectedIndex + 1;
     const module = self.module;
+    // A number not given is NaN, outside every range: the default.
     const answer = JSON.parse(module.UTF8ToString(module._web_design(
-      picked ? inputs.regulator.selectedIndex + 1 : 0, Number(inputs.tolerance.value), both ? 1 : 0,
-      both ? vin : 0, both ? vload : 0)));
+      picked.regulator ? option(inputs.regulator) : 0, picked.package ? option(inputs.package) : 0,
+      Number(inputs.tolerance.value), ...NUMBERS.map(name => given[name] === null ? NaN : given[name]))));
     if (!answer.report) return;
-    const d = answer.design;
-    if (!picked) inputs.regulator.value = answer.regulator;
-    const joined = d.network === "array" ? d.resistors.join(" ") : d.resistors.join(" and ");
+    const d = answer.design, used = d.inputs;
+    // The regulator and package in use, and which packages it comes in; a
+    // number given that the check did not take (out of its range, a heat
+    // sink on a package that takes none, a voltage without the other) is
+    // marked.
+    inputs.regulator.value = used.regulator;
+    for (const item of inputs.package.options) item.disabled = !answer.packages.includes(item.value);
+    if (inputs.package.value !== used.package) picked.package = false;
+    inputs.package.value = used.package;
+    const taken = { tcr: used.tcr_ppm, vin: used.vin_v, vload: used.vload_v, ambient: used.ambient_c,
+                    heatsink: used.heatsink_k_per_w };
+    const alone = name => (name === "vin" || name === "vload") && !(inputs.vin.value && inputs.vload.value);
+    const refused = NUMBERS.filter(name => inputs[name].value !== "" && !alone(name) && given[name] !== taken[name]);
+    for (const name of NUMBERS) inputs[name].setAttribute("aria-invalid", String(refused.includes(name)));
+    const notTaken = document.getElementById("not-taken");
+    notTaken.hidden = !refused.length;
+    const labelOf = name => document.querySelector(`label[for=${name}]`).textContent;
+    notTaken.textContent = `Not taken: ${refused.map(labelOf).join(", ")}; the figures are for the default.`;
+
+    const joined = values => values.join(d.network === "array" ? " " : " and ");
     document.getElementById("design-for").textContent =
-      `For the last report, ${Math.abs(d.wanted_ma)} mA: ${joined} ohms, ${d.network}; ${answer.regulator}.`;
+      `For the last report, ${Math.abs(d.wanted_ma)} mA: ${joined(d.resistors)} ohms, ${d.network}; ` +
+      `${used.regulator} in ${used.package}.`;
 
     const mA = x => x.toFixed(3);
-    setFigure("i-min", mA(d.i_min_ma));
-    setFigure("i-typ", mA(d.i_typ_ma));
-    setFigure("i-max", mA(d.i_max_ma));
-    // A pair's two resistors; of an array, the smallest value, the hottest.
-    const shown = d.network === "array" ? [d.p_max_w.indexOf(Math.max(...d.p_max_w))] : [0, 1];
-    shown.forEach((k, n) => {
-      document.getElementById(`resistor-${n + 1}`).textContent =
-        `${d.resistors[k]} ohms` + (d.network === "array" ? ", the hottest of the ten" : "");
-      setFigure(`p-max-${n + 1}`, d.p_max_w[k].toFixed(3));
-      setFigure(`rating-${n + 1}`, d.rating_w[k] === null ? "above 10" : String(d.rating_w[k]));
-    });
-    document.getElementById("second").hidden = shown.length < 2;
-    setFigure("p-total", d.p_total_w.toFixed(3));
-    for (const row of figures.querySelectorAll(".voltages")) row.hidden = !both;
-    document.getElementById("no-voltages").hidden = both;
-    if (both) {
-      setFigure("headroom", d.headroom_v.toFixed(2));
-      setFigure("reg-power", d.regulator_w.toFixed(3));
+    figures.textContent = "";
+    addRow("Lowest current", ["i-min", mA(d.i_min_ma)], "\u00a0mA");
+    addRow("Typical current", ["i-typ", mA(d.i_typ_ma)], "\u00a0mA");
+    addRow("Highest current", ["i-max", mA(d.i_max_ma)], "\u00a0mA, ",
+           ["excess", (d.excess_pct < 0 ? "" : "+") + d.excess_pct.toFixed(1)], "\u00a0% against the wanted current");
+    resistorRows(d);
+    addRow("Total power", ["p-total", d.p_total_w.toFixed(3)], "\u00a0W");
+    addRow("Parts", ["parts", answer.parts, true]);
+    if (d.headroom_v !== null) {
+      addRow("Headroom", ["headroom", d.headroom_v.toFixed(2)], "\u00a0V");
+      addRow("Input at least", ["vin-min", d.vin_min_v.toFixed(2)], "\u00a0V");
     }
-    const safe = d.safe.i_max_ma !== null;
-    setFigure("safe-values", safe ? d.safe.resistors.join(" ") : "none");
-    document.getElementById("safe-found").hidden = !safe;
-    if (safe) setFigure("safe-i-max", mA(d.safe.i_max_ma));
+    if (d.regulator_w !== null) {
+      addRow("Regulator heat at worst", ["reg-power", d.regulator_w.toFixed(3)], "\u00a0W");
+      addRow("Junction without a heat sink", ["tj-bare", d.tj_bare_c.toFixed(1)], "\u00a0\u00b0C");
+    }
+    if (d.tj_sink_c !== null) addRow("Junction on the heat sink", ["tj-sink", d.tj_sink_c.toFixed(1)], "\u00a0\u00b0C");
+    if (d.sink_needed_k_per_w !== null)
+      addRow("Heat sink needed", ["sink-needed", d.sink_needed_k_per_w ? d.sink_needed_k_per_w.toFixed(1) : "none"],
+             d.sink_needed_k_per_w ? "\u00a0K/W or less" : "");
+    if (d.vin_max_v !== null) addRow("Input at most", ["vin-max", d.vin_max_v.toFixed(2)], "\u00a0V");
+    const safe = d.safe;
+    if (safe.i_max_ma === null) {
+      addRow("Safe network", ["safe-values", "none"]);
+    } else {
+      addRow("Safe network", ["safe-values", joined(safe.resistors)], "\u00a0ohms, highest ",
+             ["safe-i-max", mA(safe.i_max_ma)], "\u00a0mA");
+      // As the network's own: a pair's two, an array's values once each.
+      const ratings = d.network === "array" ? safe.parts.map(part => part.rating_w) : safe.rating_w;
+      addRow("Safe ratings",
+             ...ratings.flatMap((r, n) => [n ? ", " : "", [`safe-rating-${n + 1}`, rating(r)], "\u00a0W"]));
+      addRow("Safe parts", ["safe-parts", answer.safe_parts, true]);
+    }
     figures.hidden = false;
+    document.getElementById("no-voltages").hidden = used.vin_v !== null;
 
     const warnings = document.getElementById("warnings");
     warnings.textContent = "";
@@ -265,7 +321,43 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       item.append(label, ": " + answer.advice[n]);
       warnings.append(item);
     });
+    showDrawings(answer.drawings);
     if (say) sayDesign();
+  }
+
+  // The design drawn: the SVG elements the program lays out (calc_draw.cpp),
+  // built here one by one with DOM calls, the whole set anew for each
+  // design.  Each drawing is an image to a screen reader, named by its
+  // title and described by the facts it shows in words.
+  const SVG = "http://www.w3.org/2000/svg";
+
+  function svgElement(tag, attributes) {
+    const element = document.createElementNS(SVG, tag);
+    for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+    return element;
+  }
+
+  function showDrawings(drawings) {
+    const box = document.getElementById("drawings");
+    box.textContent = "";
+    for (const drawing of drawings) {
+      const id = "drawing-" + drawing.name;
+      const svg = svgElement("svg", {
+        viewBox: `0 0 ${drawing.width} ${drawing.height}`, width: drawing.width, height: drawing.height,
+        role: "img", "aria-labelledby": id + "-title", "aria-describedby": id + "-desc", "data-drawing": drawing.name,
+      });
+      const title = svgElement("title", { id: id + "-title" });
+      title.textContent = drawing.title;
+      const desc = svgElement("desc", { id: id + "-desc" });
+      desc.textContent = drawing.desc;
+      svg.append(title, desc);
+      for (const [tag, attributes, text] of drawing.shapes) {
+        const shape = svgElement(tag, attributes);
+        if (text !== undefined) shape.textContent = text;
+        svg.append(shape);
+      }
+      box.append(svg);
+    }
   }
 
   // The panel, as the live region says it: what it is for, each figure
@@ -284,9 +376,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // A new run has no report yet.
   function clearDesign() {
     figures.hidden = true;
+    figures.textContent = "";
     document.getElementById("warnings").textContent = "";
+    document.getElementById("drawings").textContent = "";
+    document.getElementById("not-taken").hidden = true;
     document.getElementById("design-for").textContent = "For the last report: enter a current first.";
-    document.getElementById("no-voltages").hidden = voltage(inputs.vin) !== null && voltage(inputs.vload) !== null;
+    document.getElementById("no-voltages").hidden = number(inputs.vin) !== null && number(inputs.vload) !== null;
   }
 
   // What follows the frame that shows the program's screen: the live
@@ -434,20 +529,23 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // the change is made (a select chosen, a number entered), not at every
   // digit.
   function inputChanged(e) {
-    if (e.target === inputs.regulator) picked = true;
+    // A package picked is a regulator picked: the one shown, which comes
+    // in it.
+    if (e.target === inputs.regulator) picked.regulator = true;
+    if (e.target === inputs.package) picked.regulator = picked.package = true;
+    if (run) showDesign(run, e.type === "change");
+    // After the check, which may take another package than the one picked
+    // (a regulator picked that does not come in it).
     location.replace("#" + fragment());
     address = location.href;
-    if (run) showDesign(run, e.type === "change");
   }
 
   // A key for the program: the codes _getch would give for it, or null.
   function codesOf(e) {
     const modifier = e.altKey ? 3 : e.ctrlKey ? 2 : e.shiftKey ? 1 : 0;
-    if (e.key in PLAIN && !e.altKey) return e.key === "Tab" && e.shiftKey ? [0, 15] : [PLAIN[e.key]];
-    if (e.key in CURSOR_BLOCK) return CURSOR_BLOCK[e.key][modifier];
-    const f = /^F(\d+)$/.exec(e.key);
-    if (f && f[1] >= 1 && f[1] <= 10) return [0, F_KEYS[modifier] + Number(f[1]) - 1];
-    if (e.altKey) return e.code in ALT_CODES ? [0, ALT_CODES[e.code]] : null;
+    if (e.key in PLAIN && !e.altKey) return e.key === "Tab" && e.shiftKey ? EXTENDED.BackTab[1] : [PLAIN[e.key]];
+    if (e.key in EXTENDED) return EXTENDED[e.key][modifier];
+    if (e.altKey) return e.code in ALT_CODES ? ALT_CODES[e.code] : null;
     if (e.ctrlKey && /^[a-z]$/i.test(e.key)) {
       const letter = e.key.toUpperCase();
       // Ctrl-V pastes; Ctrl-C copies what is selected, and is the key

@@ -1,6 +1,7 @@
-# The page of the browser build, in <build>/web/: index.html, page.js, and
-# vantreel.js, the program as one script with its WebAssembly inside, so
-# that the page opens from the disk (file://) as well as from a web server.
+# The page of the browser build, in <build>/web/: index.html, page.js,
+# keys.js, and vantreel.js, the program as one script with its WebAssembly
+# inside, so that the page opens from the disk (file://) as well as from a
+# web server.
 
 set_target_properties(vantreel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web SUFFIX .js)
 target_link_options(vantreel PRIVATE
@@ -22,10 +23,32 @@ target_link_options(vantreel PRIVATE
   -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt
 )
 set_property(TARGET vantreel APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt)
+
+# keys.js, the page's table of key codes, written from the terminal's
+# (platform/key_codes.h) by a program of its own that the build runs under
+# Node.js.  (Not through CMAKE_CROSSCOMPILING_EMULATOR: Debian's emcmake
+# gives it an option that newer Node.js refuses.)
+find_program(VANTREEL_NODE NAMES node nodejs)
+if(NOT VANTREEL_NODE)
+  message(FATAL_ERROR "The page's build runs Node.js, which Emscripten needs too: none found")
+endif()
+add_executable(page_keys ${CMAKE_CURRENT_LIST_DIR}/page_keys.cpp)
+target_include_directories(page_keys PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(page_keys PRIVATE vantreel_warnings)
+# It writes into the build tree, not into Emscripten's memory; its
+# WebAssembly is inside its script, which this Emscripten would otherwise
+# load with Node.js's fetch, which takes no file names.
+target_link_options(page_keys PRIVATE -sNODERAWFS -sENVIRONMENT=node -sSINGLE_FILE)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web/keys.js
+                   COMMAND ${VANTREEL_NODE} $<TARGET_FILE:page_keys> ${CMAKE_BINARY_DIR}/web/keys.js
+                   DEPENDS page_keys
+                   VERBATIM)
+add_custom_target(page_keys_js ALL DEPENDS ${CMAKE_BINARY_DIR}/web/keys.js)
+
 # Debian's emscripten looks for its JavaScript parser (acorn) among Debian's
 # Node.js modules, which a Node.js installed from elsewhere does not search.
 if(EXISTS /usr/share/nodejs/acorn)
-  set_property(TARGET vantreel PROPERTY CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  set_property(TARGET vantreel page_keys PROPERTY CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
 foreach(file index.html page.js)

@@ -1,6 +1,22 @@
-// The Windows platform: the real console functions of kernel32 and the real
-// C run-time (msvcrt) functions, called by the console layer by their own
-// names.  What this file adds:
+// The Windows platform: the console (plat_console.h) over the real console
+// functions of kernel32 and the real C run-time (msvcrt).  Each function of
+// the console makes the one call it stands for, with the layer's arguments:
+//
+//   plat_output          GetStdHandle(STD_OUTPUT_HANDLE)
+//   plat_output_is_file  GetFileType, FILE_TYPE_DISK
+//   plat_screen_info     GetConsoleScreenBufferInfo
+//   plat_write_text      WriteFile
+//   plat_draw_text       WriteConsoleA
+//   plat_colour_cell     WriteConsoleOutputAttribute, one cell
+//   plat_move_cursor     SetConsoleCursorPosition
+//   plat_scroll_up       ScrollConsoleScreenBufferA, no clip, to (0, 0)
+//   plat_read_char       ReadConsoleOutputCharacterA, one cell
+//   plat_write_probe     WriteFile of the one byte
+//   plat_next_key        _getch
+//   plat_format          _vsnprintf, the engine of _snprintf
+//   plat_tell            nothing: the console shows what is drawn
+//
+// What this file adds:
 //
 //   - the process start-up settings: a console program (linked with
 //     -mconsole), arguments as typed (no wildcard expansion);
@@ -29,12 +45,18 @@
 //     reached the bottom of the buffer, it scrolls every real row from the
 //     top of the buffer down to the view's last row, and only the buffer's
 //     top row is lost.  A buffer that fits is passed through untouched.
-#define PLAT_WINDOWS_REAL_CONSOLE
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <conio.h>
+
 #include "platform/platform.h"
 #include "platform/stream_keys.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,24 +272,30 @@ int plat_shutdown(int status)
     return output.failed ? 1 : status;
 }
 
-int plat_putchar(int ch)
+namespace {
+
+HANDLE handle_of(PlatOutput out)
 {
-    char byte = char(ch);
-    DWORD written = 0;
-    plat_write_file(output.handle, &byte, 1, &written, nullptr);
-    return ch;
+    return reinterpret_cast<HANDLE>(out);
+}
+
+// A console call's result, and the count it gave, in the layer's types.
+bool counted(BOOL done, DWORD n, uint32_t *count)
+{
+    if (count)
+        *count = n;
+    return done;
 }
 
 // Everything goes out, in as many writes as it takes, or the program ends.
-BOOL plat_write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+BOOL write_file_checked(HANDLE handle, const char *bytes, DWORD count, LPDWORD written)
 {
-    if (handle != output.handle || overlapped)
-        return WriteFile(handle, bytes, count, written, overlapped);
-    const char *at = static_cast<const char *>(bytes);
+    if (handle != output.handle)
+        return WriteFile(handle, bytes, count, written, nullptr);
     DWORD done = 0;
     for (;;) {
         DWORD n = 0;
-        if (!WriteFile(handle, at + done, count - done, &n, nullptr))
+        if (!WriteFile(handle, bytes + done, count - done, &n, nullptr))
             output_failed(GetLastError());
         done += n;
         if (done == count)
@@ -280,73 +308,10 @@ BOOL plat_write_file(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written,
     return TRUE;
 }
 
-// On output that is no console, the layer still blanks the entry's field
-// with WriteConsoleA for every key; it fails as the console function fails
-// on such a handle.  On a console its result is the layer's to ignore: a
-// failure there means no screen, not lost output.
-BOOL plat_write_console(HANDLE handle, const VOID *chars, DWORD count, LPDWORD written, LPVOID reserved)
-{
-    if (handle == output.handle && !output.is_console) {
-        if (written)
-            *written = 0;
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return WriteConsoleA(handle, chars, count, written, reserved);
-}
-
-// The run-time's _getch has no error return while there is a console; it
-// gives EOF only when it has none to read keys from (a program started
-// without a console).  Those keys have ended: the program ends as it does
-// at the end of its keys on POSIX, instead of asking for them forever.
-int plat_getch(void)
-{
-    if (!input.is_console)
-        return stream_getch();
-    int key = _getch();
-    if (key == EOF)
-        end_program();
-    return key;
-}
-
-BOOL plat_get_screen_info(HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO *info)
-{
-    // The layer asks before every key's field; no console has no answer,
-    // and `info` stays as it was, as the console function leaves it.
-    if (handle == output.handle && !output.is_console) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    BOOL ok = GetConsoleScreenBufferInfo(handle, info);
-    if (!ok || !viewing(handle))
-        return ok;
-    // A cursor that the real buffer let run past the view's right edge is
-    // where a buffer of the view's width would have put it.
-    COORD cursor = info->dwCursorPosition;
-    int y = cursor.Y - view.origin;
-    if (cursor.X >= view.cols) {
-        cursor.X = 0;
-        ++y;
-    }
-    cursor.Y = clamp_short(y, 0, view.rows - 1);
-    info->dwSize = COORD{view.cols, view.rows};
-    info->dwCursorPosition = cursor;
-    info->srWindow = SMALL_RECT{0, 0, SHORT(view.cols - 1), SHORT(view.rows - 1)};
-    info->dwMaximumWindowSize = info->dwSize;
-    return ok;
-}
-
-BOOL plat_set_cursor_position(HANDLE handle, COORD position)
-{
-    if (viewing(handle))
-        position = to_real(position);
-    return SetConsoleCursorPosition(handle, position);
-}
-
 // The view moves down one row: the row below it becomes its last row,
 // blanked with `fill`; the window follows, and the cursor keeps its place
 // in the view as it keeps its place in a buffer that scrolls.
-static BOOL move_view_down(HANDLE handle, const CHAR_INFO &fill)
+BOOL move_view_down(HANDLE handle, const CHAR_INFO &fill)
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(handle, &info))
@@ -369,40 +334,154 @@ static BOOL move_view_down(HANDLE handle, const CHAR_INFO &fill)
     return TRUE;
 }
 
-BOOL plat_scroll_screen(HANDLE handle, const SMALL_RECT *scroll, const SMALL_RECT *clip, COORD destination,
-                        const CHAR_INFO *fill)
+} // namespace
+
+PlatOutput plat_output(void)
 {
-    if (!viewing(handle) || !scroll || !fill)
-        return ScrollConsoleScreenBufferA(handle, scroll, clip, destination, fill);
-    const SHORT last_col = SHORT(view.cols - 1), last_row = SHORT(view.rows - 1);
-    if (!clip && scroll->Left == 0 && scroll->Top == 1 && scroll->Right == last_col && scroll->Bottom == last_row &&
-        destination.X == 0 && destination.Y == 0) {
-        if (view.origin + view.rows < view.real_rows)
-            return move_view_down(handle, *fill);
-        SMALL_RECT rows = {0, 1, SHORT(view.real_cols - 1), SHORT(view.origin + last_row)};
-        return ScrollConsoleScreenBufferA(handle, &rows, nullptr, destination, fill);
+    return reinterpret_cast<PlatOutput>(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+bool plat_output_is_file(PlatOutput out)
+{
+    return GetFileType(handle_of(out)) == FILE_TYPE_DISK;
+}
+
+bool plat_screen_info(PlatOutput out, PlatScreenInfo *info)
+{
+    const HANDLE handle = handle_of(out);
+    // The layer asks before every key's field; no console has no answer,
+    // and `info` stays as it was, as the console function leaves it.
+    if (handle == output.handle && !output.is_console) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
     }
-    // Any other move: the same move, held within the view.
-    SMALL_RECT limit = {0, 0, last_col, last_row};
-    if (clip)
-        limit = SMALL_RECT{std::max(clip->Left, SHORT(0)), std::max(clip->Top, SHORT(0)),
-                           std::min(clip->Right, last_col), std::min(clip->Bottom, last_row)};
-    if (limit.Left > limit.Right || limit.Top > limit.Bottom)
-        return FALSE;
-    SMALL_RECT real_scroll = to_real(*scroll), real_clip = to_real(limit);
-    return ScrollConsoleScreenBufferA(handle, &real_scroll, &real_clip, to_real(destination), fill);
+    CONSOLE_SCREEN_BUFFER_INFO real;
+    if (!GetConsoleScreenBufferInfo(handle, &real))
+        return false;
+    *info = PlatScreenInfo{real.dwSize.X, real.dwSize.Y, real.dwCursorPosition.X, real.dwCursorPosition.Y,
+                           real.wAttributes};
+    if (!viewing(handle))
+        return true;
+    // A cursor that the real buffer let run past the view's right edge is
+    // where a buffer of the view's width would have put it.
+    int x = real.dwCursorPosition.X, y = real.dwCursorPosition.Y - view.origin;
+    if (x >= view.cols) {
+        x = 0;
+        ++y;
+    }
+    *info = PlatScreenInfo{view.cols, view.rows, SHORT(x), clamp_short(y, 0, view.rows - 1), real.wAttributes};
+    return true;
 }
 
-BOOL plat_write_attributes(HANDLE handle, const WORD *attributes, DWORD count, COORD first, LPDWORD written)
+bool plat_write_text(PlatOutput out, const char *bytes, uint32_t count, uint32_t *written)
 {
-    if (viewing(handle))
-        first = to_real(first);
-    return WriteConsoleOutputAttribute(handle, attributes, count, first, written);
+    DWORD n = 0;
+    BOOL done = write_file_checked(handle_of(out), bytes, count, &n);
+    return counted(done, n, written);
 }
 
-BOOL plat_read_characters(HANDLE handle, LPSTR chars, DWORD count, COORD first, LPDWORD read)
+// On output that is no console, the layer still blanks the entry's field
+// for every key; it fails as the console function fails on such a handle.
+// On a console its result is the layer's to ignore: a failure there means
+// no screen, not lost output.
+bool plat_draw_text(PlatOutput out, const char *chars, uint32_t count, uint32_t *drawn)
 {
+    const HANDLE handle = handle_of(out);
+    if (handle == output.handle && !output.is_console) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return counted(FALSE, 0, drawn);
+    }
+    DWORD n = 0;
+    BOOL done = WriteConsoleA(handle, chars, count, &n, nullptr);
+    return counted(done, n, drawn);
+}
+
+bool plat_colour_cell(PlatOutput out, int col, int row, uint16_t attribute, uint32_t *coloured)
+{
+    const HANDLE handle = handle_of(out);
+    const WORD word = attribute;
+    COORD cell = {SHORT(col), SHORT(row)};
     if (viewing(handle))
-        first = to_real(first);
-    return ReadConsoleOutputCharacterA(handle, chars, count, first, read);
+        cell = to_real(cell);
+    DWORD n = 0;
+    BOOL done = WriteConsoleOutputAttribute(handle, &word, 1, cell, &n);
+    return counted(done, n, coloured);
+}
+
+bool plat_move_cursor(PlatOutput out, int col, int row)
+{
+    const HANDLE handle = handle_of(out);
+    COORD where = {SHORT(col), SHORT(row)};
+    if (viewing(handle))
+        where = to_real(where);
+    return SetConsoleCursorPosition(handle, where);
+}
+
+// In a view, a scroll of the whole view moves the view down while the
+// buffer has rows below it (move_view_down), and then scrolls every real
+// row from the top of the buffer down to the view's last row; a scroll of
+// a part of the view is the same move, held within the view.
+bool plat_scroll_up(PlatOutput out, int last_col, int last_row, uint16_t fill_attribute)
+{
+    const HANDLE handle = handle_of(out);
+    SMALL_RECT rows = {0, 1, SHORT(last_col), SHORT(last_row)};
+    const COORD top = {0, 0};
+    CHAR_INFO fill = {};
+    fill.Char.AsciiChar = ' ';
+    fill.Attributes = fill_attribute;
+    if (!viewing(handle))
+        return ScrollConsoleScreenBufferA(handle, &rows, nullptr, top, &fill);
+    if (last_col == view.cols - 1 && last_row == view.rows - 1) {
+        if (view.origin + view.rows < view.real_rows)
+            return move_view_down(handle, fill);
+        SMALL_RECT real_rows = {0, 1, SHORT(view.real_cols - 1), SHORT(view.origin + last_row)};
+        return ScrollConsoleScreenBufferA(handle, &real_rows, nullptr, top, &fill);
+    }
+    const SMALL_RECT whole_view = {0, 0, SHORT(view.cols - 1), SHORT(view.rows - 1)};
+    SMALL_RECT real_scroll = to_real(rows), real_clip = to_real(whole_view);
+    return ScrollConsoleScreenBufferA(handle, &real_scroll, &real_clip, to_real(top), &fill);
+}
+
+bool plat_read_char(PlatOutput out, int col, int row, char *ch, uint32_t *read)
+{
+    const HANDLE handle = handle_of(out);
+    COORD cell = {SHORT(col), SHORT(row)};
+    if (viewing(handle))
+        cell = to_real(cell);
+    DWORD n = 0;
+    BOOL done = ReadConsoleOutputCharacterA(handle, ch, 1, cell, &n);
+    return counted(done, n, read);
+}
+
+void plat_write_probe(char ch)
+{
+    DWORD written = 0;
+    write_file_checked(output.handle, &ch, 1, &written);
+}
+
+// The run-time's _getch has no error return while there is a console; it
+// gives EOF only when it has none to read keys from (a program started
+// without a console).  Those keys have ended: the program ends as it does
+// at the end of its keys on POSIX, instead of asking for them forever.
+int plat_next_key(void)
+{
+    if (!input.is_console)
+        return stream_getch();
+    int key = _getch();
+    if (key == EOF)
+        end_program();
+    return key;
+}
+
+int plat_format(char *buffer, size_t count, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = _vsnprintf(buffer, count, format, args);
+    va_end(args);
+    return n;
+}
+
+void plat_tell(PlatEvent)
+{
 }

@@ -7,9 +7,12 @@
 # outputs that fail or go away and counts its console calls on a long line,
 # tests/wine/ctrl_c.py, which types Ctrl-C into both at any time, and
 # tests/wine/differential.py, which types the same keys into both programs
-# in tmux and compares their screens.
+# in tmux and compares their screens, and tests/wine/design.py, which gives
+# vantreel-design.exe and the POSIX build's vantreel-design the same lines
+# and arguments.
 # Everything lives in build-wine/.
-# Expects build/vantreel (scripts/test builds it first).
+# Expects build/vantreel and build/vantreel-design (scripts/test builds them
+# first).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -49,3 +52,4 @@ python3 tests/wine/ctrl_c.py --posix build/vantreel --exe "$out/win/vantreel.exe
   --host "$host" --work "$out/ctrl-c"
 python3 tests/wine/differential.py --posix build/vantreel --exe "$out/win/vantreel.exe" \
   --host "$host" --work "$out/work"
+python3 tests/wine/design.py --posix build/vantreel-design --exe "$out/win/vantreel-design.exe"

@@ -8,8 +8,9 @@
 #   deb      cpack makes the .deb: its files and fields, lintian without
 #            errors; installed with dpkg, vantreel from the PATH runs a piped
 #            session and man finds its page; then it is removed again
-#   zip      the Windows cross build's .zip: vantreel.exe, README, licence;
-#            the exe's version resource; a session under Wine, typed into
+#   zip      the Windows cross build's .zip: vantreel.exe, README and its
+#            picture, licence; the exe's version resource; a session under
+#            Wine, typed into
 #            Wine's console in tmux, writes what the POSIX build writes
 #   manual   mandoc -Tlint finds nothing; man renders each page in 80 columns
 #   readme   the README's sessions are the program's output, and its
@@ -107,12 +108,13 @@ echo "package: cmake --install into a temporary prefix"
 cmake --install "$bare" --prefix "$work/prefix" >/dev/null
 (cd "$work/prefix" && find . -type f | sort) > "$work/installed.txt"
 printf '%s\n' ./bin/vantreel ./bin/vantreel-design ./share/doc/vantreel/CHANGELOG.md ./share/doc/vantreel/LICENSE \
-  ./share/doc/vantreel/README.md ./share/man/man1/vantreel-design.1 ./share/man/man1/vantreel.1 |
+  ./share/doc/vantreel/README.md ./share/doc/vantreel/doc/example.svg ./share/man/man1/vantreel-design.1 \
+  ./share/man/man1/vantreel.1 |
   sort > "$work/expected.txt"
 diff "$work/expected.txt" "$work/installed.txt" >&2 || fail "cmake --install installs other files"
 printf '%s' "$keys" | "$work/prefix/bin/vantreel" > "$work/installed.out"
 same "$work/session.out" "$work/installed.out" "the installed program writes another session"
-"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors": \["3.6", "470"\]' ||
+"$work/prefix/bin/vantreel-design" --format json 350 | grep -q '"resistors":\["3.6","470"\]' ||
   fail "the installed vantreel-design does not answer 350 mA with 3.6 and 470 ohms"
 
 # ---- deb: the Debian package ---------------------------------------------
@@ -123,7 +125,7 @@ if can deb cpack dpkg-deb dpkg-shlibdeps lintian; then
   [ -f "$deb" ] || fail "cpack made no $deb"
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort > "$work/deb-files.txt"
   printf '%s\n' ./usr/bin/vantreel ./usr/bin/vantreel-design ./usr/share/doc/vantreel/README.md \
-    ./usr/share/doc/vantreel/changelog.gz ./usr/share/doc/vantreel/copyright \
+    ./usr/share/doc/vantreel/doc/example.svg ./usr/share/doc/vantreel/changelog.gz ./usr/share/doc/vantreel/copyright \
     ./usr/share/man/man1/vantreel-design.1.gz ./usr/share/man/man1/vantreel.1.gz | sort > "$work/expected.txt"
   diff "$work/expected.txt" "$work/deb-files.txt" >&2 || fail "the .deb holds other files"
   for field in Package:vantreel Version:"$version" Section:electronics Priority:optional; do
@@ -187,7 +189,8 @@ if can zip x86_64-w64-mingw32-g++ x86_64-w64-mingw32-windres wine wineboot wines
 import sys, zipfile
 print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))
 EOF
-  printf '%s\n' "vantreel-$version-win64/"{LICENSE.txt,README.txt,vantreel-design.exe,vantreel.exe} > "$work/expected.txt"
+  printf '%s\n' "vantreel-$version-win64/"{LICENSE.txt,README.txt,doc/,doc/example.svg,vantreel-design.exe,vantreel.exe} \
+    > "$work/expected.txt"
   diff "$work/expected.txt" "$work/zip-files.txt" >&2 || fail "the .zip holds other files"
   python3 -m zipfile -e "$zip" "$work/zip"
   exe=$work/zip/vantreel-$version-win64/vantreel.exe
@@ -262,8 +265,8 @@ fi
 
 # ---- readme: the README's sessions and recipe ----------------------------
 echo "package: the README's sessions"
-python3 tests/docs/readme.py "$bare/vantreel" README.md >/dev/null || {
-  python3 tests/docs/readme.py "$bare/vantreel" README.md >&2
+python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >/dev/null || {
+  python3 tests/docs/readme.py "$bare/vantreel" README.md --design "$bare/vantreel-design" >&2
   fail "the README's sessions are not the program's output"
 }
 if can "readme recipe" iconv col; then

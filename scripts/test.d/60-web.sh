@@ -7,7 +7,9 @@
 # screen with touch, its live region, and axe-core's accessibility checks,
 # axe-core being installed from npm into build-web/npm; then
 # tests/web/design_panel.py: the design panel's figures against
-# build/vantreel-design's.  Expects build/vantreel and build/vantreel-design
+# build/vantreel-design's; and tests/web/design_drawings.py: the panel's
+# drawings against the same figures, a screenshot of each drawing kept in
+# build-web/drawings.  Expects build/vantreel and build/vantreel-design
 # (scripts/test builds them first).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -38,4 +40,6 @@ python3 tests/web/phone_and_reader.py --posix build/vantreel \
   --page build-web/web/index.html --axe "$axe/axe.min.js" --work build-web/work || status=1
 python3 tests/web/design_panel.py --posix build/vantreel --design build/vantreel-design \
   --page build-web/web/index.html --work build-web/work || status=1
+python3 tests/web/design_drawings.py --design build/vantreel-design --page build-web/web/index.html \
+  --axe "$axe/axe.min.js" --screenshots build-web/drawings || status=1
 exit $status

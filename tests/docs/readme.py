@@ -14,10 +14,16 @@ it is a run of whole lines of that output.  The output, written to a pipe,
 is compared as a terminal shows it: code page 437 as Unicode, a tab to the
 next multiple of 8, a backspace one column back, a later character over an
 earlier one; blanks at the ends of lines and blank lines at the start and
-the end are not compared.
+the end are not compared.  With --design, each block after a line
+
+    <!-- design session: ARGUMENTS -->
+
+is the command line `$ vantreel-design ARGUMENTS` and then the whole
+output, in UTF-8, of vantreel-design run with them.
 
     python3 tests/docs/readme.py build/vantreel README.md
     python3 tests/docs/readme.py build/vantreel README.md --show   # print the sessions
+    python3 tests/docs/readme.py build/vantreel README.md --design build/vantreel-design
 
 Exit status 0 when every block matches.
 """
@@ -33,6 +39,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from runner import Runner  # noqa: E402
 
 MARKER = re.compile(r"^<!-- session( excerpt)?: ([^;]*); keys: (.*?) -->$")
+DESIGN_MARKER = re.compile(r"^<!-- design session: (.*?) -->$")
 TAB_WIDTH = 8
 
 
@@ -66,12 +73,13 @@ def trimmed(lines):
     return lines[start:end]
 
 
-def sessions(readme):
-    """(line number, excerpt?, arguments, keys, block lines) of every marked block."""
+def blocks(readme, marker):
+    """(line number, the marker's match, block lines) of every block after
+    a line that `marker` matches."""
     lines = readme.split("\n")
     found = []
     for n, line in enumerate(lines):
-        m = MARKER.match(line.strip())
+        m = marker.match(line.strip())
         if not m:
             continue
         fence = n + 1
@@ -80,9 +88,26 @@ def sessions(readme):
         end = fence + 1
         while end < len(lines) and not lines[end].startswith("```"):
             end += 1
-        block = trimmed([l.rstrip() for l in lines[fence + 1:end]])
-        found.append((n + 1, bool(m.group(1)), m.group(2).split(), m.group(3).split(), block))
+        found.append((n + 1, m, trimmed([l.rstrip() for l in lines[fence + 1:end]])))
     return found
+
+
+def sessions(readme):
+    """(line number, excerpt?, arguments, keys, block lines) of every marked block."""
+    return [(n, bool(m.group(1)), m.group(2).split(), m.group(3).split(), block)
+            for n, m, block in blocks(readme, MARKER)]
+
+
+def check_design(design, args, block):
+    """The block: the command line, then what it writes."""
+    command = "$ vantreel-design " + " ".join(args)
+    if not block or block[0] != command:
+        raise AssertionError(f"the block does not start with {command!r}")
+    run = subprocess.run([design] + args, stdout=subprocess.PIPE, timeout=30)
+    shown = trimmed([line.rstrip() for line in run.stdout.decode("utf-8").split("\n")])
+    if run.returncode != 0 or shown != block[1:]:
+        raise AssertionError(f"status {run.returncode}; the block is not the command's output\n" + "\n".join(
+            difflib.unified_diff(block[1:], shown, "README.md", "vantreel-design", lineterm="")))
 
 
 def contains(lines, part):
@@ -109,9 +134,11 @@ def main():
     run = Runner("README sessions", __doc__, "binary")
     run.parser.add_argument("readme", help="the path of README.md")
     run.parser.add_argument("--show", action="store_true", help="print the sessions instead")
+    run.parser.add_argument("--design", type=os.path.abspath, help="vantreel-design, for its sessions")
     args = run.arguments()
     with open(args.readme, encoding="utf-8") as f:
-        found = sessions(f.read())
+        readme = f.read()
+    found = sessions(readme)
     if not found:
         raise SystemExit(f"{args.readme}: no session marker")
     for line, excerpt, arguments, keys, block in found:
@@ -120,6 +147,12 @@ def main():
             print(f"--- {what}\n" + "\n".join(output(args.binary, arguments, keys)[1]))
         else:
             run.case(what, check, args.binary, excerpt, arguments, keys, block)
+    if args.design and not args.show:
+        design_blocks = blocks(readme, DESIGN_MARKER)
+        if not design_blocks:
+            raise SystemExit(f"{args.readme}: no design session marker")
+        for line, m, block in design_blocks:
+            run.case(f"design session at README line {line}", check_design, args.design, m.group(1).split(), block)
     run.finish()
 
 

@@ -10,10 +10,12 @@ the statements a script can check.
   - switches: each switch the manual page lists does what it says, and the
     arguments it says are ignored change nothing;
   - vantreel-design: each option of its manual page is in its --help and
-    taken, and its exit statuses are the ones its page lists.
+    taken, its exit statuses are the ones its page lists, and the table of
+    the regulators' figures on its page is the one it works with.
 
     python3 tests/docs/statements.py build/vantreel --design build/vantreel-design --source .
 """
+import json
 import os
 import pty
 import re
@@ -314,14 +316,15 @@ def check_switches(args, manual, readme):
 
 def check_design_options(args, manual, readme):
     page = read(os.path.join(args.source, "doc", "vantreel-design.1"))
-    options = ["--" + o for o in listed(mdoc_section(page, "DESCRIPTION") + mdoc_section(page, "OPTIONS"), "Fl")]
-    options = [o.replace("---", "--") for o in options]
+    # "\-e12" is --e12, "h" is -h.
+    options = ["-" + o for o in listed(mdoc_section(page, "DESCRIPTION") + mdoc_section(page, "OPTIONS"), "Fl")]
     assert options, "the manual page of vantreel-design lists no option"
     usage = subprocess.run([args.design, "--help"], capture_output=True, timeout=LIMIT).stdout.decode()
-    values = {"--regulator": "LM338", "--tolerance": "5", "--vin": "12", "--vload": "6", "--format": "csv"}
+    values = {"--regulator": "LM338", "--package": "TO-220", "--tolerance": "5", "--tcr": "50", "--vin": "12",
+              "--vload": "6", "--ambient": "-10", "--heatsink": "4.5", "--format": "csv"}
     for option in options:
-        assert option in usage, "%s is not in vantreel-design --help" % option
-        if option in ("--help", "--version"):
+        assert re.search(r"(^|[\s\[])%s\b" % re.escape(option), usage), "%s is not in vantreel-design --help" % option
+        if option in ("-h", "--help", "--version"):
             continue
         argv = [option] + ([values[option]] if option in values else [])
         if option in ("--vin", "--vload"):
@@ -339,6 +342,44 @@ def check_design_options(args, manual, readme):
     return " ".join(options)
 
 
+def check_design_constants(args, manual, readme):
+    """The table of the regulators on the page of vantreel-design: a column
+    per regulator, a row per figure and a row per package (theta-JA /
+    theta-JC, p-spec), against the constants of the JSON the command gives
+    for each regulator in each of its packages."""
+    page = read(os.path.join(args.source, "doc", "vantreel-design.1"))
+    lines = "\n".join(mdoc_section(page, "DESCRIPTION"))
+    table = re.search(r"^\.Bl -column.*?\n(.*?)^\.El", lines, re.S | re.M).group(1)
+    rows = [[cell.replace("\\(deC", "C") for cell in re.split(r"\s*\bTa\b\s*", line[4:])]
+            for line in table.splitlines()]
+    regulators = [cell.replace("Sy ", "") for cell in rows[0][1:]]
+    figures = {row[0]: row[1:] for row in rows[1:]}
+    number = lambda text: None if text == "none" else float(text)
+    checked = 0
+    for column, regulator in enumerate(regulators):
+        packages = {name: cells[column] for name, cells in figures.items()
+                    if name.startswith(("TO-", "DPAK")) and cells[column] != "\\(em"}
+        assert packages, "no package of the %s in the table" % regulator
+        for package, cell in packages.items():
+            run = subprocess.run([args.design, "--format", "json", "--regulator", regulator, "--package", package,
+                                  "350"], capture_output=True, timeout=LIMIT)
+            constants = json.loads(run.stdout)[0]["constants"]
+            theta_ja, theta_jc, p_spec = re.fullmatch(r"(\S+) / (\S+), (\S+?)(?: W)?", cell).groups()
+            page_says = {
+                "max_ma": number(figures["most current, mA"][column]),
+                "vref_v": [number(v) for v in figures["Vref, V"][column].split()],
+                "adjust_ma": [number(v) for v in figures["adjust current, mA"][column].split()],
+                "min_load_ma": number(figures["minimum load, mA"][column]),
+                "vdiff_max_v": number(figures["vdiff-max, V"][column]),
+                "tj_max_c": number(figures["tj-max, C"][column]),
+                "theta_ja": number(theta_ja), "theta_jc": number(theta_jc), "p_spec_w": number(p_spec),
+            }
+            assert page_says == constants, "%s in %s: the page gives %s, the program %s" % (
+                regulator, package, page_says, constants)
+            checked += 1
+    return "%d regulators in %d packages" % (len(regulators), checked)
+
+
 def main():
     run = Runner("docs statements", __doc__, "binary", "only")
     run.parser.add_argument("--design", required=True, type=os.path.abspath, help="the path of vantreel-design")
@@ -351,7 +392,8 @@ def main():
                         ("exit statuses", check_exit_statuses),
                         ("signals", check_signals),
                         ("switches", check_switches),
-                        ("vantreel-design options", check_design_options)]:
+                        ("vantreel-design options", check_design_options),
+                        ("vantreel-design constants", check_design_constants)]:
         run.case(name, check, args, manual, readme)
     run.finish()
 

@@ -2,11 +2,12 @@
 
 The terminal's answers to the start-up's two questions (its background
 colour, OSC 11, and where its cursor is, CSI 6 n) are never keys: not when
-they come twice, after the start-up stopped waiting, or in their 8-bit
-form.  The answered background chooses the inks: each at least 4.5:1 (WCAG
-contrast) against it; without an answer at least 4.4:1 against black and
-against white.  And keys from a pipe: each line is one entry, also a line
-holding only Esc or Ctrl-C, also in UTF-16.
+they come twice, after the start-up stopped waiting, in pieces, or in
+their 8-bit form; nor are the reports of a mouse.  The answered background
+chooses the inks: each at least 4.5:1 (WCAG contrast) against it; without
+an answer at least 4.4:1 against black and against white.  And keys from a
+pipe: each line is one entry, also a line holding only Esc or Ctrl-C, also
+in UTF-16.
 
 Each terminal case runs the real binary on a pseudo-terminal of its own
 that plays the terminal's side: it answers as the case says, then types
@@ -130,10 +131,54 @@ class CursorAnswers(unittest.TestCase):
     def test_answers_are_no_keys(self):
         for what, answers in self.CASES:
             with self.subTest(what):
-                shown = session(answers)
-                self.assertNotIn(INVALID_TEXT, shown)
-                self.assertIn(b"350.000 mA", shown)
-                self.assertIn(HALT, shown)
+                self.assertNoKeys(session(answers))
+
+    def assertNoKeys(self, shown):
+        """350 typed after the answers is answered, and 0 ends the program."""
+        self.assertNotIn(INVALID_TEXT, shown)
+        self.assertIn(b"350.000 mA", shown)
+        self.assertIn(HALT, shown)
+
+
+def apart(first, rest, gap=0.06):
+    """`first` sent late, then each byte of `rest` alone, `gap` apart: longer
+    than the pause that ends a lone Esc."""
+    return [(LATE, first)] + [(gap, bytes([b])) for b in rest]
+
+
+class SplitAnswers(CursorAnswers):
+    """Answers that come in pieces, inside the start-up's wait or after it,
+    with pauses longer than the one that tells a lone Esc: no piece is a
+    key, however it is split, once a byte has followed the introducer."""
+
+    CASES = [
+        ("colour and cursor late, two writes 80 ms apart",
+         [(0.3, b"\x1b]11;rgb:0000/00"), (0.08, b"00/0000\x1b\\\x1b[25;1R")]),
+        ("colour and cursor late, two writes 200 ms apart",
+         [(0.3, b"\x1b]11;rgb:ffff/ff"), (0.2, b"ff/ffff\x1b\\\x1b[25;1R")]),
+        ("colour begun in the start-up's wait, ended after it",
+         [(0, b"\x1b]11;rgb:0000/00"), (0.4, b"00/0000\x1b\\\x1b[25;1R")]),
+        ("cursor report split late", [(0.3, b"\x1b[2"), (0.08, b"5;1R")]),
+        ("cursor report begun in the start-up's wait", [(0, b"\x1b[2"), (0.4, b"5;1R")]),
+        ("8-bit, split after the introducer", [(0.3, b"\x9d"), (0.08, b"11;rgb:0/0/0\x9c\x9b"), (0.08, b"25;1R")]),
+        ("a byte at a time", apart(b"\x1b]1", b"1;rgb:0/0/0\x1b\\")
+         + [(0.06, b"\x1b[2")] + [(0.06, bytes([b])) for b in b"5;1R"]),
+    ]
+
+
+class MouseReports(CursorAnswers):
+    """A terminal left in a mouse mode by another program reports clicks:
+    read whole and no keys, in every encoding, at once or in pieces."""
+
+    CASES = [
+        ("X10", [(0, REPORT), (LATE, b"\x1b[M !!")]),
+        ("X10 with DEL", [(0, REPORT), (LATE, b"\x1b[M#\x7f!")]),
+        ("X10 beyond column 94", [(0, REPORT), (LATE, b"\x1b[M#\xe0\xff")]),
+        ("X10 in pieces", [(0, REPORT)] + apart(b"\x1b[M", b" !!")),
+        ("UTF-8 (1005)", [(0, REPORT), (LATE, b"\x1b[M#\xc4\x80\xc2\x80")]),
+        ("SGR (1006), press and release", [(0, REPORT), (LATE, b"\x1b[<0;12;5M\x1b[<0;12;5m")]),
+        ("urxvt (1015)", [(0, REPORT), (LATE, b"\x1b[32;12;5M")]),
+    ]
 
 
 class Inks(unittest.TestCase):

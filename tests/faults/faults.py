@@ -497,9 +497,11 @@ def screen_rows(text):
 
 class Scrollback(unittest.TestCase):
     """Every report reaches the terminal's scrollback whole, at every size
-    and after any resize, entered one at a time or typed ahead, with tmux's
-    defaults (a clear of the screen scrolls it into the scrollback) and
-    with scroll-on-clear off (a clear loses what the screen showed)."""
+    and after any resize, entered one at a time, typed ahead or from a
+    file, with tmux's defaults (a clear of the screen scrolls it into the
+    scrollback) and with scroll-on-clear off (a clear loses what the screen
+    showed).  On a terminal narrower than the program's screen a row comes
+    whole too, from its first column, in parts as wide as the terminal."""
 
     # (name, scroll-on-clear, size at the start, steps): a step resizes
     # the terminal ("size", cols, rows), or types entries one at a time
@@ -517,6 +519,18 @@ class Scrollback(unittest.TestCase):
           ("ahead", 565, 676)]),
         ("narrower and wider", True, (100, 30),
          [("size", 90, 12), ("each", 131, 242), ("size", 120, 30), ("ahead", 353, 464)]),
+        # Narrower than the prompt: the view follows the cursor to the
+        # right, and the rows must still leave it whole.
+        ("narrower than the prompt", False, (80, 25),
+         [("each", 101, 102, 103), ("size", 60, 25), ("each", 104, 105, 106)]),
+        ("half as wide, typed ahead", True, (80, 25),
+         [("each", 101, 102, 103), ("size", 40, 25), ("each", 104), ("ahead", 105, 106)]),
+        ("the widest, then narrower than the prompt", False, (300, 30),
+         [("each", 101), ("size", 60, 30), ("each", 104, 105, 106)]),
+        ("narrower than the prompt and two rows", False, (80, 25),
+         [("each", 101), ("size", 60, 2), ("each", 104, 105), ("ahead", 106, 107)]),
+        ("narrower and taller", False, (80, 25), [("size", 50, 40), ("each", 104, 105), ("size", 70, 40),
+                                                  ("ahead", 106, 107)]),
     ]
 
     def setUp(self):
@@ -524,12 +538,43 @@ class Scrollback(unittest.TestCase):
             self.skipTest("tmux is not installed")
 
     def expected_rows(self, entry):
-        """The rows of the report of `entry`, as a pipe gets them."""
+        """The rows of the report of `entry`, as a pipe gets them, with the
+        row of the entry itself."""
         text = run(stdin=b"%d\n0\n" % entry).stdout.decode("cp437")
         rows = screen_rows(text)
         start = next(i for i, row in enumerate(rows) if row.endswith("...  %d" % entry))
         end = next(i for i in range(start + 1, len(rows)) if "terminate)..." in rows[i])
-        return rows[start + 1:end]
+        return rows[start:end]
+
+    def assert_whole(self, history, entries, widths):
+        """The reports of `entries`, in order, each row whole on a line of
+        its own or in parts as wide as one of `widths` on lines one after
+        the other."""
+        at = 0
+        for entry in entries:
+            want = self.expected_rows(entry)
+            found = None
+            for start in range(at, len(history)):
+                i = start
+                for row in want:
+                    forms = [[row]] + [[row[k:k + w].rstrip() for k in range(0, len(row), w)]
+                                       for w in widths if len(row) > w]
+                    form = next((f for f in forms if history[i:i + len(f)] == f), None)
+                    if form is None:
+                        break
+                    i += len(form)
+                else:
+                    found = i
+                    break
+            self.assertIsNotNone(found, "the report of %d is not whole in the scrollback after row %d:\n%s"
+                                 % (entry, at, "\n".join(history)))
+            at = found
+
+    def history(self, term):
+        """The scrollback and the screen, a line of the terminal's that
+        tmux broke at its right edge joined again."""
+        return [row.rstrip() for row in term.tmux("capture-pane", "-p", "-J", "-t", term.TARGET, "-S", "-")
+                .split("\n")]
 
     def run_case(self, scroll_on_clear, size, steps):
         with tempfile.TemporaryDirectory() as work:
@@ -548,6 +593,7 @@ class Scrollback(unittest.TestCase):
                 os.unlink(os.path.join(work, "hold"))
                 prompts = 1
                 entries = []
+                widths = {size[0]}
 
                 def asked(count):
                     with open(raw, "rb") as f:
@@ -558,6 +604,7 @@ class Scrollback(unittest.TestCase):
                     if kind == "size":
                         term.resize(*values)
                         term.wait("the new size", lambda: term.tty_size() == tuple(values))
+                        widths.add(values[0])
                     elif kind == "each":
                         for entry in values:
                             term.type("%d\r" % entry)
@@ -571,21 +618,32 @@ class Scrollback(unittest.TestCase):
                         entries += values
                 term.type("0\r")
                 self.assertEqual(term.wait_for_end(), 0)
-                history = [row.rstrip() for row in term.lines(history=True)]
+                history = self.history(term)
             finally:
                 term.stop()
-        at = 0
-        for entry in entries:
-            want = self.expected_rows(entry)
-            found = next((i for i in range(at, len(history)) if history[i:i + len(want)] == want), None)
-            self.assertIsNotNone(found, "the report of %d is not whole in the scrollback after row %d:\n%s"
-                                 % (entry, at, "\n".join(history)))
-            at = found + len(want)
+        self.assert_whole(history, entries, widths)
 
     def test_every_report_in_the_scrollback(self):
         for name, scroll_on_clear, size, steps in self.CASES:
             with self.subTest(name):
                 self.run_case(scroll_on_clear, size, steps)
+
+    def test_every_report_in_the_scrollback_with_keys_from_a_file(self):
+        """Keys from a file: the program reads them all at once, and draws
+        many screens' worth of reports with no wait for a key between."""
+        entries = list(range(101, 401))
+        with tempfile.TemporaryDirectory() as work:
+            keys = os.path.join(work, "keys")
+            with open(keys, "w") as f:
+                f.write("".join("%d\n" % entry for entry in entries) + "0\n")
+            term = Tmux(work, 80, 25, history=5000)
+            try:
+                term.start(stdin=keys)
+                self.assertEqual(term.wait_for_end(), 0)
+                history = self.history(term)
+            finally:
+                term.stop()
+        self.assert_whole(history, entries, [80])
 
 
 def main():

@@ -37,25 +37,35 @@ from side_by_side import Mismatch, Pane, key, typed  # noqa: E402
 
 DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
 DESIGN_OPTIONS = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
-DEFAULTS = {"tolerance": "1", "vin": "", "vload": ""}
+NUMBERS = ["tcr", "vin", "vload", "ambient", "heatsink"]
+DEFAULTS = {"tolerance": "1", **{name: "" for name in NUMBERS}}
+# The numbers' keys among the JSON's inputs.
+TAKEN_AS = {"tcr": "tcr_ppm", "vin": "vin_v", "vload": "vload_v", "ambient": "ambient_c",
+            "heatsink": "heatsink_k_per_w"}
 
 # (name, the address's fragment, steps): a step is an entry ("350") or the
 # panel's inputs to change ({"vin": "12"}).
 SESSIONS = [
     ("worked example, then series", "", [
         "350",
-        {"regulator": "LM317"}, {"vin": "12"}, {"vload": "6.4"},
+        {"regulator": "LM317"}, {"vin": "12"}, {"vload": "6.4"}, {"tcr": "0"},
         "-350",
-        {"tolerance": "5"},
+        {"tolerance": "0.5"}, {"vin": "15"}, {"heatsink": "10"}, {"ambient": "-10"},
     ]),
-    ("array, inputs from the address", "A10,tolerance=2,vin=9,vload=5", [
+    ("array, inputs from the address", "A10,tolerance=2,vin=9,vload=5,heatsink=2.5", [
         "2000",
-        {"vload": ""},
+        {"vload": ""}, {"vload": "3"}, {"package": "TO-3"},
+    ]),
+    # A heat sink on a TO-92 is not taken, nor a number out of its range.
+    ("too hot in a TO-92", "regulator=LM317L,heatsink=5", [
+        "90",
+        {"vin": "45"}, {"vload": "0"}, {"ambient": "200"},
     ]),
 ]
 
-# What the panel shows: its figures and warnings, the regulator chosen, the
-# address, and the design announcements of the live region.
+# What the panel shows: its figures and warnings, its inputs (those the
+# check did not take marked), the address, and the design announcements of
+# the live region.
 READ_PANEL = """(() => {
   const shown = el => !el.closest("[hidden]");
   return {
@@ -63,12 +73,21 @@ READ_PANEL = """(() => {
       .filter(shown).map(el => [el.dataset.figure, el.textContent])),
     warnings: Object.fromEntries(Array.from(document.querySelectorAll("#design [data-warning]"),
       el => [el.dataset.warning, el.textContent])),
-    inputs: Object.fromEntries(["regulator", "tolerance", "vin", "vload"].map(
-      id => [id, document.getElementById(id).value])),
+    inputs: Object.fromEntries(["regulator", "package", "tolerance", "tcr", "vin", "vload", "ambient",
+      "heatsink"].map(id => [id, document.getElementById(id).value])),
+    refused: Array.from(document.querySelectorAll("#design-inputs [aria-invalid=true]"), el => el.id),
     hash: decodeURIComponent(location.hash.slice(1)),
     said: Array.from(document.querySelectorAll("[role=log] > div"), el => el.textContent),
   };
 })()"""
+
+# The page's defaults: the tolerance selected, the numbers' placeholders.
+READ_DEFAULTS = """(() => ({
+  tolerance: Number(Array.from(document.getElementById("tolerance").options).find(o => o.defaultSelected).value),
+  tcr: Number(document.getElementById("tcr").placeholder),
+  ambient: Number(document.getElementById("ambient").placeholder),
+  heatsink: document.getElementById("heatsink").placeholder,
+}))()"""
 
 SET_SELECT = """(() => { const el = document.getElementById(%s); el.value = %s;
   for (const kind of ["input", "change"]) el.dispatchEvent(new Event(kind, { bubbles: true })); })()"""
@@ -80,42 +99,69 @@ def expect(condition, message):
 
 
 def command_design(args, switches, inputs, picked, entry):
-    """vantreel-design's JSON object for the entry."""
+    """vantreel-design's JSON object for the entry, with the inputs that
+    the check takes: a heat sink only where the package takes one."""
     command = [args.design, "--format", "json", "--tolerance", inputs["tolerance"]]
+    # The package the check will use: the one picked, or the regulator's first.
+    package = inputs["package"] if picked["package"] else \
+        "TO-92" if picked["regulator"] and inputs["regulator"] == "LM317L" else "TO-220"
     command += [DESIGN_OPTIONS[s] for s in switches if s in DESIGN_OPTIONS]
-    if picked:
-        command += ["--regulator", inputs["regulator"]]
+    for name in ("regulator", "package"):
+        if picked[name]:
+            command += ["--" + name, inputs[name]]
     if inputs["vin"] and inputs["vload"]:
         command += ["--vin", inputs["vin"], "--vload", inputs["vload"]]
+    for name, (least, most) in (("tcr", (0, 5000)), ("ambient", (-55, 150)), ("heatsink", (0.01, 1000))):
+        if inputs[name] and least <= float(inputs[name]) <= most and (name != "heatsink" or package != "TO-92"):
+            command += ["--" + name, inputs[name]]
     out = subprocess.run(command + ["--", entry], capture_output=True, text=True, check=True).stdout
     return json.loads(out)[0]
 
 
+def rating(watts):
+    return "above 10" if watts is None else "%g" % watts
+
+
+def parts_text(parts):
+    """The parts as the manual page writes them: 7 × 4.3 Ω 1 W 1 %."""
+    return ", ".join(f"{p['count']} × {p['value']} Ω {rating(p['rating_w'])} W {p['tolerance_pct']:g} %"
+                     for p in parts)
+
+
 def expected_panel(d):
     """The figures as the panel must show them: the JSON's numbers to its
-    own decimals; of an array, the hottest resistor only."""
+    own decimals; a pair's two resistors, an array's values once each."""
     figures = {"i-min": "%.3f" % d["i_min_ma"], "i-typ": "%.3f" % d["i_typ_ma"], "i-max": "%.3f" % d["i_max_ma"],
-               "p-total": "%.3f" % d["p_total_w"]}
-    p_max = d["p_max_w"]
-    shown = [p_max.index(max(p_max))] if d["network"] == "array" else [0, 1]
+               "excess": "%+.1f" % d["excess_pct"], "p-total": "%.3f" % d["p_total_w"],
+               "parts": parts_text(d["parts"])}
+    array = d["network"] == "array"
+    shown = [d["resistors"].index(p["value"]) for p in d["parts"]] if array else [0, 1]
     for n, k in enumerate(shown, 1):
-        figures[f"p-max-{n}"] = "%.3f" % p_max[k]
-        rating = d["rating_w"][k]
-        figures[f"rating-{n}"] = "above 10" if rating is None else "%g" % rating
-    if d["headroom_v"] is not None:
-        figures["headroom"] = "%.2f" % d["headroom_v"]
-        figures["reg-power"] = "%.3f" % d["regulator_w"]
-    if d["safe"]["i_max_ma"] is None:
+        figures[f"p-max-{n}"] = "%.3f" % d["p_max_w"][k]
+        figures[f"rating-{n}"] = rating(d["rating_w"][k])
+    for name, key, form in (("headroom", "headroom_v", "%.2f"), ("vin-min", "vin_min_v", "%.2f"),
+                            ("reg-power", "regulator_w", "%.3f"), ("tj-bare", "tj_bare_c", "%.1f"),
+                            ("tj-sink", "tj_sink_c", "%.1f"), ("vin-max", "vin_max_v", "%.2f")):
+        if d[key] is not None:
+            figures[name] = form % d[key]
+    if d["sink_needed_k_per_w"] is not None:
+        figures["sink-needed"] = "%.1f" % d["sink_needed_k_per_w"] if d["sink_needed_k_per_w"] else "none"
+    safe = d["safe"]
+    if safe["i_max_ma"] is None:
         figures["safe-values"] = "none"
     else:
-        figures["safe-values"] = " ".join(d["safe"]["resistors"])
-        figures["safe-i-max"] = "%.3f" % d["safe"]["i_max_ma"]
+        figures["safe-values"] = (" " if array else " and ").join(safe["resistors"])
+        figures["safe-i-max"] = "%.3f" % safe["i_max_ma"]
+        ratings = [p["rating_w"] for p in safe["parts"]] if array else safe["rating_w"]
+        for n, watts in enumerate(ratings, 1):
+            figures[f"safe-rating-{n}"] = rating(watts)
+        figures["safe-parts"] = parts_text(safe["parts"])
     return figures
 
 
 def change_input(browser, name, value):
     """A select chosen; a number typed over what the box holds, then Tab."""
-    if name in ("regulator", "tolerance"):
+    if name in ("regulator", "package", "tolerance"):
         browser.evaluate(SET_SELECT % (json.dumps(name), json.dumps(value)))
         return
     browser.evaluate(f"document.getElementById({json.dumps(name)}).select()")
@@ -126,7 +172,7 @@ def change_input(browser, name, value):
     browser.key("Tab", "Tab", 9)
 
 
-def check_panel(browser, what, expected, warnings, regulator, said_before):
+def check_panel(browser, what, expected, warnings, used, said_before):
     """Waits for the panel to show the expected figures (the design comes
     once the program waits for a key), then checks the rest."""
     deadline = time.monotonic() + web.STEP_LIMIT
@@ -136,8 +182,8 @@ def check_panel(browser, what, expected, warnings, regulator, said_before):
             break
         if time.monotonic() > deadline:
             expect(panel["figures"] == expected,
-                   f"{what}: the panel shows\n{json.dumps(panel['figures'], indent=1)}\n"
-                   f"but vantreel-design gives\n{json.dumps(expected, indent=1)}")
+                   f"{what}: the panel shows\n{json.dumps(panel['figures'], indent=1, ensure_ascii=False)}\n"
+                   f"but vantreel-design gives\n{json.dumps(expected, indent=1, ensure_ascii=False)}")
             raise Mismatch(f"{what}: the live region did not say the design")
         time.sleep(web.POLL)
     expect(set(panel["warnings"]) == set(warnings),
@@ -147,16 +193,18 @@ def check_panel(browser, what, expected, warnings, regulator, said_before):
     for text in [expected["i-max"]] + list(panel["warnings"].values()):
         sentence = text.split(": ", 1)[-1]
         expect(sentence and sentence in said, f"{what}: the live region's design lacks {sentence!r}: {said!r}")
-    expect(panel["inputs"]["regulator"] == regulator,
-           f"{what}: the panel's regulator is {panel['inputs']['regulator']}, not {regulator}")
+    for name in ("regulator", "package"):
+        expect(panel["inputs"][name] == used[name],
+               f"{what}: the panel's {name} is {panel['inputs'][name]}, not {used[name]}")
     return panel
 
 
 def session(args, env, browser, name, fragment, steps):
     items = [item for item in fragment.split(",") if item]
     switches = [item for item in items if "=" not in item]
-    inputs = dict(DEFAULTS, regulator="LM317", **dict(item.split("=") for item in items if "=" in item))
-    picked = "regulator" in dict(item.split("=") for item in items if "=" in item)
+    given = dict(item.split("=") for item in items if "=" in item)
+    inputs = {**DEFAULTS, "regulator": "LM317", "package": "TO-220", **given}
+    picked = {name: name in given for name in ("regulator", "package")}
     command = " ".join(shlex.quote(a) for a in [args.posix] + switches)
     pane = Pane(args.work, f"design-{name.split(',')[0].replace(' ', '-')}", command, web.COLS, web.ROWS, env)
     page = web.Page(browser)
@@ -170,30 +218,46 @@ def session(args, env, browser, name, fragment, steps):
             if isinstance(step, str):
                 entry = step
                 pane.send(typed(entry) + key("Enter"))
+                # The keys go to the program once the console is clicked:
+                # a change of an input left the focus in the panel.
+                page.click("#console")
                 page.send(typed(entry) + key("Enter"))
                 web.settle(pane, page, what)
             else:
                 for input_name, value in step.items():
                     change_input(browser, input_name, value)
                     inputs[input_name] = value
-                    picked = picked or input_name == "regulator"
+                    # A package picked fixes the regulator shown.
+                    if input_name in picked:
+                        picked["regulator"] = True
+                        picked[input_name] = True
             d = command_design(args, switches, inputs, picked, entry)
-            regulator = inputs["regulator"] if picked else "LM338" if abs(int(entry)) > 1500 else "LM317"
-            panel = check_panel(browser, what, expected_panel(d), d["warnings"], regulator, said_before)
-            given = {k: v for k, v in inputs.items() if v != DEFAULTS.get(k) and (k != "regulator" or picked)}
+            used = d["inputs"]
+            inputs.update(regulator=used["regulator"], package=used["package"])
+            panel = check_panel(browser, what, expected_panel(d), d["warnings"], used, said_before)
+            # A number given and not taken; one voltage alone is no input.
+            alone = not (inputs["vin"] and inputs["vload"])
+            refused = [n for n in NUMBERS if inputs[n] and not (alone and n in ("vin", "vload"))
+                       and used[TAKEN_AS[n]] != float(inputs[n])]
+            expect(sorted(panel["refused"]) == sorted(refused),
+                   f"{what}: the panel marks {panel['refused']} as not taken, not {refused}")
+            address = {k: v for k, v in inputs.items()
+                       if v != DEFAULTS.get(k) and (k not in picked or picked[k])}
             in_address = dict(item.split("=") for item in panel["hash"].split(",") if "=" in item)
-            expect(in_address == given, f"{what}: the address holds {panel['hash']!r}, not the inputs {given}")
+            expect(in_address == address, f"{what}: the address holds {panel['hash']!r}, not the inputs {address}")
             if args.screenshots:
                 browser.screenshot(os.path.join(args.screenshots, f"design-{n}.png"))
         # The entries still reach the program as they reach the POSIX build.
         pane.send(typed("0") + key("Enter"))
+        page.click("#console")
         page.send(typed("0") + key("Enter"))
         web.settle(pane, page, f"{name}: the end")
         browser.reload()
         page.wait_started()
         shown = browser.evaluate(READ_PANEL)
-        expect(shown["inputs"] == {**inputs, "regulator": inputs["regulator"] if picked else "LM317"},
-               f"{name}: after a reload the inputs are {shown['inputs']}, not {inputs}")
+        kept = {k: v for k, v in inputs.items() if k not in picked or picked[k]}
+        expect({k: shown["inputs"][k] for k in kept} == kept,
+               f"{name}: after a reload the inputs are {shown['inputs']}, not {kept}")
         expect(not shown["figures"], f"{name}: after a reload the panel shows figures before any report")
     finally:
         pane.stop()
@@ -215,8 +279,9 @@ def paste_to_the_end(args, env, browser):
         pane.send(web.for_the_pane(step))
         page.send(step)
         web.settle(pane, page, name)
-        d = command_design(args, [], DEFAULTS, False, "-350")
-        check_panel(browser, name, expected_panel(d), d["warnings"], "LM317", 0)
+        inputs = {**DEFAULTS, "regulator": "LM317", "package": "TO-220"}
+        d = command_design(args, [], inputs, {"regulator": False, "package": False}, "-350")
+        check_panel(browser, name, expected_panel(d), d["warnings"], d["inputs"], 0)
         order = browser.evaluate("""Array.from(document.querySelectorAll("[role=log] > *"),
           el => el.tagName === "DIV" ? "design" : el.textContent.includes("SERIES") ? "series" : "answer")""")
         expect(order[-1] == "design" and "series" in order,
@@ -225,6 +290,17 @@ def paste_to_the_end(args, env, browser):
         expect("series" in ended and "has ended" in ended, f"{name}: the panel says {ended!r}")
     finally:
         pane.stop()
+
+
+def check_defaults(args, browser):
+    """The page's defaults are the command's."""
+    web.Page(browser).open(args.base)
+    shown = browser.evaluate(READ_DEFAULTS)
+    out = subprocess.run([args.design, "--format", "json", "350"], capture_output=True, text=True, check=True).stdout
+    used = json.loads(out)[0]["inputs"]
+    expect(shown == {"tolerance": used["tolerance_pct"], "tcr": used["tcr_ppm"], "ambient": used["ambient_c"],
+                     "heatsink": "none" if used["heatsink_k_per_w"] is None else used["heatsink_k_per_w"]},
+           f"the page's defaults are {shown}, the command's {used}")
 
 
 def main():
@@ -241,6 +317,7 @@ def main():
     browser = Browser()
     try:
         browser.call("Emulation.setDeviceMetricsOverride", **DESKTOP)
+        run.case("defaults", check_defaults, args, browser)
         for name, fragment, steps in SESSIONS:
             run.case(name, session, args, env, browser, name, fragment, steps)
         run.case("paste to the end", paste_to_the_end, args, env, browser)
