@@ -151,10 +151,15 @@ def figures_of(events):
     return navigation, enters
 
 
+# The files a page loads, where it has them: the page and its scripts.
+PAGE_FILES = ("index.html", "page.js", "keys.js", "vantreel.js")
+
+
 def page_bytes(index):
-    """The files the page loads, by name: the page, its scripts."""
+    """The bytes of each of PAGE_FILES beside `index`, 0 for one it has not."""
     folder = os.path.dirname(index)
-    return {name: os.path.getsize(os.path.join(folder, name)) for name in ("index.html", "page.js", "vantreel.js")}
+    return {name: os.path.getsize(os.path.join(folder, name)) if os.path.exists(os.path.join(folder, name)) else 0
+            for name in PAGE_FILES}
 
 
 # The figures, by key: what figures_of gives, wall time and thread time.
@@ -206,10 +211,11 @@ def main():
               f"{statistics.median(ratios):>7.2f}  ({q1:.2f} to {q3:.2f})")
     sizes = [page_bytes(path) for path in (args.a, args.b)]
     print(f"{'bytes':<34}{a:>10}{b:>10}{'B/A':>7}")
-    for name in sizes[0]:
-        print(f"{name:<34}{sizes[0][name]:>10}{sizes[1][name]:>10}{sizes[1][name] / sizes[0][name]:>7.2f}")
+    for name in PAGE_FILES:
+        ratio = f"{sizes[1][name] / sizes[0][name]:>7.2f}" if sizes[0][name] else f"{'-':>7}"
+        print(f"{name:<34}{sizes[0][name]:>10}{sizes[1][name]:>10}{ratio}")
     total = [sum(size.values()) for size in sizes]
-    print(f"{'all three':<34}{total[0]:>10}{total[1]:>10}{total[1] / total[0]:>7.2f}")
+    print(f"{'all':<34}{total[0]:>10}{total[1]:>10}{total[1] / total[0]:>7.2f}")
 
 
 if __name__ == "__main__":
