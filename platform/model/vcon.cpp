@@ -25,8 +25,10 @@ VconRecord V;
 
 struct KeysRanOut {};
 
+// Drawn first, as every back end draws before it waits for a key.
 int next_key()
 {
+    PlatformState.ops.flush();
     if (V.keys.empty())
         return plat::no_more_keys;
     int code = V.keys.front();
@@ -77,6 +79,12 @@ void open(int cols, int rows)
 {
     start(true, plat::Output::device);
     PlatformState.screen.reset(cols, rows, plat::Cell{' ', 1, 7}, flush);
+}
+
+void open_shown(void (*draw)())
+{
+    start(true, plat::Output::device);
+    PlatformState.ops.flush = draw;
 }
 
 void open_redirected(plat::Output kind)

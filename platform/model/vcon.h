@@ -25,6 +25,11 @@ void open(int cols, int rows);
 // device that is no console.  output() returns what was written.
 void open_redirected(plat::Output kind = plat::Output::file);
 
+// Standard output becomes a console screen that a back end under test
+// shows (the terminal, in tests/test_terminal.cpp), which sizes the screen
+// itself: `draw` is its drawing before each key wait.
+void open_shown(void (*draw)());
+
 // Moves the console's own cursor, as if earlier output had left it there.
 void set_cursor(int col, int row);
 

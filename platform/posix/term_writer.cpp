@@ -1,29 +1,18 @@
 #include "platform/posix/term_writer.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
-
-#include "platform/posix/signals.h"
-#include "platform/posix/startup.h"
 
 namespace plat {
 
 namespace {
 
 constexpr size_t batch_size = 1 << 16;
-// Ending by a signal, the last writes give a slow terminal this long to
-// take them, and a terminal that takes nothing no longer.
-constexpr int ending_write_limit_ms = 500;
 constexpr int default_fg = 7, default_bg = 0;
 
-// What the terminal said of its background at start-up, kept for open().
-struct Background {
-    bool known = false;
-    Rgb colour;
-};
-Background answered;
+// What the terminal said of its background at start-up, kept for
+// term_settings.
+std::optional<Rgb> answered;
 
 // COLORTERM's words for a terminal that takes 24-bit colour.
 bool takes_direct_colour()
@@ -42,29 +31,32 @@ void ink_code(char *code, size_t size, const Ink &ink)
 
 } // namespace
 
-bool TermWriter::ask(int fd)
+TermSettings term_settings()
+{
+    const char *no_colour = getenv("NO_COLOR");
+    return TermSettings{!(no_colour && *no_colour), takes_direct_colour(), answered};
+}
+
+bool TermWriter::ask(TermLine &line)
 {
     static const char question[] = "\x1b]11;?\x1b\\\x1b[6n";
-    ssize_t n;
-    while ((n = write(fd, question, sizeof question - 1)) < 0 && errno == EINTR)
-        continue;
-    return n == ssize_t(sizeof question - 1);
+    return line.write_now(question, sizeof question - 1);
 }
 
 void TermWriter::heard_background(Rgb colour)
 {
-    answered = Background{true, colour};
+    answered = colour;
 }
 
-void TermWriter::leave_now(int fd)
+void TermWriter::leave_now(TermLine &line)
 {
     static const char bytes[] = "\x18\x1b[m\r\n\x1b[?25h";
-    (void)!write(fd, bytes, sizeof bytes - 1);
+    line.write_now(bytes, sizeof bytes - 1);
 }
 
-void TermWriter::open(int fd, int model_cols)
+void TermWriter::open(TermLine &line, int model_cols, const TermSettings &settings)
 {
-    fd_ = fd;
+    line_ = &line;
     model_cols_ = model_cols;
     alive_ = true;
     charset_.open();
@@ -75,7 +67,8 @@ void TermWriter::open(int fd, int model_cols)
                                              "90", "94", "",   "96", "",   "95", "93", "39"};
     for (int i = 0; i < 16; ++i)
         snprintf(ink_code_[i], sizeof ink_code_[i], "%s", own_code[i]);
-    const Palette inks = choose_palette(answered.known ? &answered.colour : nullptr, takes_direct_colour());
+    const Palette inks = choose_palette(settings.background ? &*settings.background : nullptr,
+                                        settings.direct_colour);
     ink_code(ink_code_[2], sizeof ink_code_[2], inks.dark_green);
     ink_code(ink_code_[10], sizeof ink_code_[10], inks.light_green);
     ink_code(ink_code_[12], sizeof ink_code_[12], inks.light_red);
@@ -89,6 +82,10 @@ void TermWriter::set_size(int cols, int rows)
 
 void TermWriter::place(int row_offset, int col_offset)
 {
+    if (cur_y_ >= 0)
+        cur_y_ += row_offset_ - row_offset;
+    if (cur_x_ >= 0)
+        cur_x_ += col_offset - col_offset_;
     row_offset_ = row_offset;
     col_offset_ = col_offset;
 }
@@ -120,29 +117,13 @@ void TermWriter::emitf(const char *format, int a, int b)
 void TermWriter::send()
 {
     if (alive_ && !batch_.empty()) {
-        Written done = write_fully(fd_, batch_.data(), batch_.size(), ending_ ? ending_write_limit_ms : -1);
-        if (done != Written::all) {
-            int error = errno;
-            alive_ = false;
-            batch_.clear();
-            if (!ending_)
-                give_up(done, error);
-        }
+        // Not alive while the line writes: a line that gives up ends the
+        // program from inside the write, and the end then sends nothing
+        // more, or, ending by a signal, puts the cut write right.
+        alive_ = false;
+        alive_ = line_->write(batch_.data(), batch_.size(), ending_);
     }
     batch_.clear();
-}
-
-// A terminating signal cut the write short: it is acted on now, not at the
-// next key wait, which may never come.  A terminal that hung up (EIO) ends
-// the program quietly; any other failure is reported.  Either way nothing
-// more can be shown, and the program ends.
-void TermWriter::give_up(Written why, int error)
-{
-    if (why == Written::signalled)
-        check_signals();
-    else if (error != EIO)
-        report_failure("write the output", error);
-    end_program();
 }
 
 void TermWriter::begin_ending()

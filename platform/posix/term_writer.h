@@ -50,35 +50,47 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/posix/charset.h"
 #include "platform/posix/palette.h"
-#include "platform/posix/wait.h"
+#include "platform/posix/term_line.h"
 
 namespace plat {
 
+// What is known of the terminal before anything is drawn.
+struct TermSettings {
+    bool colour = true;          // NO_COLOR is not set
+    bool direct_colour = false;  // COLORTERM says it takes 24-bit colour
+    std::optional<Rgb> background; // what it answered to the colour question
+};
+// The settings as the environment and the terminal's answer give them.
+TermSettings term_settings();
+
 class TermWriter {
 public:
-    // Asks the terminal on `fd` its background colour and where its cursor
-    // is, at once, before anything is drawn; false when it could not be
-    // asked.  The keyboard's reader hears the answers (tty.h).
-    static bool ask(int fd);
-    // The terminal's answer to the colour question, before open().
+    // Asks the terminal on `line` its background colour and where its
+    // cursor is, at once, before anything is drawn; false when it could not
+    // be asked.  The keyboard's reader hears the answers (tty.h).
+    static bool ask(TermLine &line);
+    // The terminal's answer to the colour question, for term_settings.
     static void heard_background(Rgb colour);
     // Async-signal-safe, for a program that cannot go on: the terminal on
-    // `fd` gets, at once, what leave() gives it at the end (CAN first, for
-    // an escape sequence that the program was sending), whatever the
+    // `line` gets, at once, what leave() gives it at the end (CAN first,
+    // for an escape sequence that the program was sending), whatever the
     // writer knows of it.
-    static void leave_now(int fd);
+    static void leave_now(TermLine &line);
 
-    // Writes go to `fd`, for a screen model `model_cols` wide.
-    void open(int fd, int model_cols);
-    int fd() const { return fd_; }
+    // Writes go to `line`, for a screen model `model_cols` wide, in the
+    // inks that `settings` choose.
+    void open(TermLine &line, int model_cols, const TermSettings &settings);
 
     // The terminal's size, and where the model stands on it: the terminal
     // row of model row 0 (negative when the terminal is shorter) and the
     // model column at terminal column 0 (positive when it is narrower).
+    // The cursor stays where it is on the terminal, on another cell of the
+    // model when the model moved.
     void set_size(int cols, int rows);
     void place(int row_offset, int col_offset);
     int term_cols() const { return term_cols_; }
@@ -117,13 +129,12 @@ public:
     // own (a line end when `mid_row`), and visible.
     void leave(bool mid_row);
 
-    // Writes the batch.  When the terminal takes no more, or a terminating
-    // signal cuts the write short, nothing more is written, and the program
-    // ends (by the signal), unless it is ending already.
+    // Writes the batch.  When the terminal takes no more, nothing more is
+    // written (the line ends the program unless it is ending already).
     void send();
-    // Ending by a signal: a write that a signal cut short is put right
-    // (the batch dropped, CAN to end an escape sequence left half sent),
-    // and the last writes wait only briefly.
+    // Ending by a signal: a write that was cut short is put right (the
+    // batch dropped, CAN to end an escape sequence left half sent), and
+    // the last writes wait only briefly.
     void begin_ending();
     // The shell may have written anything meanwhile: cursor and colours
     // are unknown.
@@ -133,9 +144,8 @@ private:
     void emit(const char *s, size_t n);
     void emit(const char *s) { emit(s, strlen(s)); }
     void emitf(const char *format, int a, int b = 0);
-    void give_up(Written why, int error);
 
-    int fd_ = -1;
+    TermLine *line_ = nullptr;
     int model_cols_ = 0;
     int term_cols_ = 0, term_rows_ = 0;
     int row_offset_ = 0, col_offset_ = 0;

@@ -22,16 +22,14 @@
 // leaves its top into the scrollback, drawn as it stood.  The view moves
 // down by scrolls of the terminal too, and up by drawing over it.
 //
-// NO_COLOR in the environment shows everything in the default colours.
+// The terminal is reached through its line (term_line.h), which gives its
+// size and takes the bytes: the tty's descriptor in the program, memory in
+// the tests.  NO_COLOR in the environment shows everything in the default
+// colours.
 #include "platform/posix/terminal.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/model/backend.h"
@@ -59,7 +57,7 @@ Screen &model()
 
 class Terminal final {
 public:
-    bool open(int fd, int col, int row);
+    void open(TermLine &line, const TermSettings &settings, int col, int row);
     void flush();
     void close();
     void close_after_signal();
@@ -87,6 +85,7 @@ private:
     void forget_probe_cells(int y, Cell *row);
     Cell shown(const Cell &c) const { return colour_ ? c : Cell{c.ch, c.known, 7}; }
 
+    TermLine *line_ = nullptr; // its size, and where the writer's bytes go
     TermWriter out_;           // the bytes, and all that is known of the terminal
     bool open_ = false;
     bool colour_ = true;
@@ -108,29 +107,29 @@ Terminal terminal;
 // wait, so that what was drawn for the terminal's size has gone out before
 // the next drawing looks at the size again.
 void draw_full_record() { terminal.flush(); }
-// The terminal drawn on, for terminal_close_now: -1 before it is open and
-// once it is closed.
-volatile sig_atomic_t drawn_fd = -1;
+// The line of the terminal drawn on, for terminal_close_now: none before
+// it is open and once it is closed.
+std::atomic<TermLine *> drawn_line = nullptr;
+// The program's terminal, on its tty.
+TtyLine tty_line;
 
-bool Terminal::open(int fd, int col, int row)
+void Terminal::open(TermLine &line, const TermSettings &settings, int col, int row)
 {
-    if (!isatty(fd))
-        return false;
-    struct winsize ws = {};
-    int cols = default_cols, rows = default_rows;
-    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        cols = ws.ws_col;
-        rows = ws.ws_row;
+    *this = Terminal{}; // a terminal opened again starts from nothing
+    line_ = &line;
+    int cols, rows;
+    if (!line.size(&cols, &rows)) {
+        cols = default_cols;
+        rows = default_rows;
     }
-    const char *no_colour = getenv("NO_COLOR");
-    colour_ = !(no_colour && *no_colour);
+    colour_ = settings.colour;
 
     // A terminal taller than the model can address keeps the model at its
     // bottom, so that a scroll of the model is still a scroll of the
     // terminal; a wider one keeps the model at its left.
     Screen &s = model();
     s.reset(cols, rows, unknown_cell, draw_full_record);
-    out_.open(fd, s.cols());
+    out_.open(line, s.cols(), settings);
     out_.set_size(cols, rows);
     out_.place(rows - s.rows(), 0);
     // Where the cursor stands, as the terminal said; when it did not, or
@@ -144,8 +143,7 @@ bool Terminal::open(int fd, int col, int row)
     front_.assign(size_t(s.cols()) * size_t(s.rows()), unknown_cell);
     then_.assign(front_.size(), unknown_cell);
     open_ = true;
-    drawn_fd = fd;
-    return true;
+    drawn_line = &line;
 }
 
 bool Terminal::skip_by_rewriting(const Cell *row, int x, int y)
@@ -310,13 +308,11 @@ void Terminal::draw_scrolls()
 // then becomes the size drawn for, the view keeping its top where it can.
 bool Terminal::size_changed()
 {
-    struct winsize ws = {};
-    if (ioctl(out_.fd(), TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
-        return false;
-    if (ws.ws_col == out_.term_cols() && ws.ws_row == out_.term_rows())
+    int cols, rows;
+    if (!line_->size(&cols, &rows) || (cols == out_.term_cols() && rows == out_.term_rows()))
         return false;
     const int top = view_top();
-    out_.set_size(ws.ws_col, ws.ws_row);
+    out_.set_size(cols, rows);
     set_view(top, out_.col_offset());
     return true;
 }
@@ -438,23 +434,16 @@ void Terminal::close()
     out_.leave(model().cursor_x() != 0);
     out_.send();
     open_ = false;
-    drawn_fd = -1;
+    drawn_line = nullptr;
 }
 
-// The descriptor is made non-blocking for the last writes, which wait only
-// briefly, and given its flags back after them: it is shared with the shell.
+// The last writes wait only briefly (the line's business).
 void Terminal::close_after_signal()
 {
     if (!open_)
         return;
-    const int fd = out_.fd();
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     out_.begin_ending();
     close();
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags);
 }
 
 void Terminal::stop()
@@ -475,17 +464,27 @@ void Terminal::go_on()
 
 } // namespace
 
-bool terminal_open(int fd, int col, int row) { return terminal.open(fd, col, row); }
+void terminal_open(TermLine &line, const TermSettings &settings, int col, int row)
+{
+    terminal.open(line, settings, col, row);
+}
+
+bool terminal_open(int fd, int col, int row)
+{
+    if (!tty_line.open(fd))
+        return false;
+    terminal_open(tty_line, term_settings(), col, row);
+    return true;
+}
+
 void terminal_flush() { terminal.flush(); }
 void terminal_close() { terminal.close(); }
 void terminal_close_after_signal() { terminal.close_after_signal(); }
 
 void terminal_close_now()
 {
-    const int fd = drawn_fd;
-    drawn_fd = -1;
-    if (fd >= 0)
-        TermWriter::leave_now(fd);
+    if (TermLine *line = drawn_line.exchange(nullptr))
+        TermWriter::leave_now(*line);
 }
 void terminal_stop() { terminal.stop(); }
 void terminal_go_on() { terminal.go_on(); }

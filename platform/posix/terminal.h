@@ -1,12 +1,18 @@
 // The terminal back end's output: the screen model drawn on a VT/xterm
-// terminal by difference.
+// terminal by difference, through the line to it (term_line.h).
 #pragma once
+
+#include "platform/posix/term_line.h"
+#include "platform/posix/term_writer.h"
 
 namespace plat {
 
-// Sizes the screen model to the terminal on `fd` and draws it there from
-// now on; false when `fd` is no terminal.  The terminal's cursor stands at
-// column `col`, row `row` (from 0), or, with -1, where it is not known.
+// Sizes the screen model to the terminal on `line` and draws it there from
+// now on, as `settings` say.  The terminal's cursor stands at column
+// `col`, row `row` (from 0), or, with -1, where it is not known.
+void terminal_open(TermLine &line, const TermSettings &settings, int col, int row);
+// The same on the tty `fd`, with the settings of term_settings(); false
+// when `fd` is no terminal.
 bool terminal_open(int fd, int col, int row);
 // Draws what differs, and places the cursor: before every key wait.
 void terminal_flush();

@@ -142,7 +142,9 @@ bool tty_same_terminal(int a, int b)
 
 bool tty_ask_cursor(int out_fd, int *col, int *row)
 {
-    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd) || !TermWriter::ask(out_fd))
+    TtyLine line;
+    if (T.fd < 0 || T.pos != 0 || !tty_same_terminal(T.fd, out_fd) || !line.open(out_fd) ||
+        !TermWriter::ask(line))
         return false;
     if (read_answers(col, row))
         return true;
