@@ -4,5 +4,5 @@
 int main(int argc, char **argv)
 {
     plat_startup();
-    return plat_shutdown(calc_main(argc, argv));
+    plat_exit(calc_main(argc, argv));
 }

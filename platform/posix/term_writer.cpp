@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/startup.h"
 
@@ -142,7 +143,7 @@ void TermWriter::give_up(Written why, int error)
         check_signals();
     else if (error != EIO)
         report_failure("write the output", error);
-    end_program();
+    plat_exit(0);
 }
 
 void TermWriter::begin_ending()

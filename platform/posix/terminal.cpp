@@ -108,8 +108,8 @@ Terminal terminal;
 // wait, so that what was drawn for the terminal's size has gone out before
 // the next drawing looks at the size again.
 void draw_full_record() { terminal.flush(); }
-// The terminal drawn on, for terminal_close_now: -1 before it is open and
-// once it is closed.
+// The terminal drawn on, for terminal_close at once: -1 before it is open
+// and once it is closed.
 volatile sig_atomic_t drawn_fd = -1;
 
 bool Terminal::open(int fd, int col, int row)
@@ -477,11 +477,12 @@ void Terminal::go_on()
 
 bool terminal_open(int fd, int col, int row) { return terminal.open(fd, col, row); }
 void terminal_flush() { terminal.flush(); }
-void terminal_close() { terminal.close(); }
-void terminal_close_after_signal() { terminal.close_after_signal(); }
-
-void terminal_close_now()
+void terminal_close(Haste haste)
 {
+    if (haste == Haste::patient)
+        return terminal.close();
+    if (haste == Haste::brief)
+        return terminal.close_after_signal();
     const int fd = drawn_fd;
     drawn_fd = -1;
     if (fd >= 0)

@@ -131,29 +131,26 @@ int wait_key()
     return page_key();
 }
 
-// The one way out: the program's own `0`, or a failure.
-void end_program()
-{
-    exit(plat_shutdown(0));
-}
-
 } // namespace
 
 void plat_startup(void)
 {
-    PlatformState.ops = Backend{write, flush, wait_key, end_program, told};
+    PlatformState.ops = Backend{write, flush, wait_key, plat_exit, told};
     PlatformState.output = Output::device;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell, flush);
 }
 
-int plat_shutdown(int status)
+// The one way out: the program's own `0`, or a failure.  The page is
+// told, and exit leaves the instance running (its runtime is kept), so
+// that the design panel still asks it after the end.
+void plat_exit(int status)
 {
     flush();
     if (PlatformState.failed)
         status = 1;
     page_ended(status);
-    return status;
+    exit(status);
 }
 
 // The design check of the last report for the page's panel, as JSON:
