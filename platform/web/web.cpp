@@ -8,7 +8,6 @@
 // by a call into the program while it waits for a key.
 #include <emscripten.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -47,6 +46,9 @@ EM_JS(void, page_scrolled, (const uint32_t *cells, int cols), {
 });
 EM_ASYNC_JS(int, page_key, (), { return await Module.page.key(); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// Waits for nothing, for good: the program's stack stays unwound, as in a
+// key wait, and the instance with it; a new run is a new instance.
+EM_ASYNC_JS(void, page_rest, (), { await new Promise(() => {}); });
 // A report was written since the last drawing: the page asks for its design.
 EM_JS(void, page_reported, (), { Module.page.reported(); });
 // One character the program wrote, for the page's record of its answers:
@@ -141,16 +143,18 @@ void plat_startup(void)
     PlatformState.screen.reset(web_cols, web_rows, blank_cell, flush);
 }
 
-// The one way out: the program's own `0`, or a failure.  The page is
-// told, and exit leaves the instance running (its runtime is kept), so
-// that the design panel still asks it after the end.
+// The one way out: the program's own `0`, or a failure.  The page is told
+// the status, and the run rests rather than calling exit, whose unwinding
+// nothing could catch from a run resumed after a key: the design panel
+// still asks the instance after the end.
 void plat_exit(int status)
 {
     flush();
     if (PlatformState.failed)
         status = 1;
     page_ended(status);
-    exit(status);
+    for (;;)
+        page_rest();
 }
 
 // The design check of the last report for the page's panel, as JSON:
