@@ -11,22 +11,19 @@ it was (stty -g before and after), status 0 and nothing on standard error.
 Usage: stray_ends.py <path of vantreel> <path of vantreel_stray_ends>
 """
 import collections
-import fcntl
 import os
-import pty
 import re
 import select
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import runner  # noqa: E402
+from ptys import open_pty, read_until  # noqa: E402
 from texts import PROMPT  # noqa: E402
 
 SHIPPED = STRAY = None
@@ -55,8 +52,7 @@ def run(command, kind, lines, keys_end=False):
     """Runs `command` as `kind` says with the keys of `lines`, which end
     there when `keys_end` (as a file's do; a dumb terminal's by Ctrl-D).
     What the terminal or the pipe got, and how the program ended."""
-    master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    master, slave = open_pty()
     env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "COLORTERM")}
     env.update(TERM=kind.term, LANG="C.UTF-8")
     before = stty(slave)
@@ -71,15 +67,7 @@ def run(command, kind, lines, keys_end=False):
     end = time.monotonic() + LIMIT
 
     def read(until):
-        while time.monotonic() < end and not until():
-            if select.select([out], [], [], 0.05)[0]:
-                try:
-                    chunk = os.read(out, 65536)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                shown.extend(chunk)
+        read_until(out, shown, until, end)
 
     try:
         if kind.typed:
