@@ -1,3 +1,5 @@
+// The process: the platform's start, the calculator, and the platform's
+// one way out with the calculator's status.
 #include "app/calc.h"
 #include "platform/platform.h"
 
