@@ -385,6 +385,25 @@ void calc_design(void)
         (heat && d.heatsink_given && d.tj_sink_c > reg.tj_max_c) || (hot && !d.sink_needed_given);
 }
 
+// The wanted current of the last report, signed; 0.0 before the first.
+static double calc_reported_ma = 0.0;
+
+void calc_design_note_report(void)
+{
+    calc_reported_ma = SelectionState.wanted_ma;
+}
+
+int32_t calc_design_of_report(void)
+{
+    if (calc_reported_ma == 0.0)
+        return 0;
+    const SelectionRecord saved = SelectionState;
+    calc_search_for(calc_reported_ma);
+    calc_design();
+    SelectionState = saved;
+    return int32_t(calc_reported_ma);
+}
+
 void calc_warning_advice(int32_t warning, char *text)
 {
     const DesignRecord &d = DesignState;

@@ -192,6 +192,18 @@ extern DesignRecord DesignState;
 // package that takes none is left out (the callers refuse both first).
 void calc_design(void);
 
+// The design check of a report the calculator has written and gone on
+// from, for a page that asks while the next entry waits.  The report's
+// wanted current (its sign chose parallel or series) is noted when the
+// report begins, since the driver clears it before the next prompt.
+// calc_design_of_report runs the search again for it with the run's
+// switches, from the record as the report left it, which gives the
+// report's network, then calc_design, and puts the record back whole, so
+// the calculator goes on as if nothing had been asked.  Gives the wanted
+// current, or 0 where no report was noted (and then does nothing).
+void calc_design_note_report(void);
+int32_t calc_design_of_report(void);
+
 // The regulator's name ("LM317L", "LM317", "LM338"); for AUTO, "auto".
 const char *calc_regulator_name(int32_t regulator);
 // The warning's name (such as "too-hot"), and its sentence of what to do

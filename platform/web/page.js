@@ -49,6 +49,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   const NUMBERS = ["tcr", "vin", "vload", "ambient", "heatsink"];
   const picked = { regulator: false, package: false };
   const figures = document.getElementById("figures");
+  const designBox = document.getElementById("design");
 
   function itemsOfAddress() {
     let text = location.hash.slice(1);
@@ -145,16 +146,43 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
   }
 
-  // The box that takes the keys follows the cursor, and so does the view
-  // of a console too narrow for its columns.
-  function followCursor() {
+  // The box that takes the keys follows the cursor.  Its place is written
+  // with the rows, before the layout that they need, from a cell's size as
+  // the last layout had it: a place written after that layout would need a
+  // layout of its own, made again for the key's release (the box's keyup).
+  // The layout shows whether the size still holds (the window's width and
+  // the fonts change it); where it does not, the box moves at once.
+  let cellWidth = 0, cellHeight = 0;
+
+  // The cursor's cell as that size places it: [left, top] in px.
+  function cellAt(cursorX, cursorY) {
+    return [cursorX * cellWidth, (historyBox.children.length + cursorY) * cellHeight];
+  }
+
+  function placeKeys(cursorX, cursorY) {
+    const [left, top] = cellAt(cursorX, cursorY);
+    keysBox.style.left = left + "px";
+    keysBox.style.top = top + "px";
+  }
+
+  // Then, the layout made, the view of a console too narrow for its
+  // columns follows the cursor too.  Everything is read before anything is
+  // written; a scroll leaves the layout as it is.
+  function followCursor(cursorX, cursorY) {
     const cursor = screen.querySelector(".cursor");
     if (!cursor) return;
-    keysBox.style.left = cursor.offsetLeft + "px";
-    keysBox.style.top = cursor.offsetTop + "px";
-    const view = consoleBox.clientWidth;
-    if (cursor.offsetLeft < consoleBox.scrollLeft || cursor.offsetLeft + cursor.offsetWidth > consoleBox.scrollLeft + view)
-      consoleBox.scrollLeft = cursor.offsetLeft - view * 3 / 4;
+    const left = cursor.offsetLeft, width = cursor.offsetWidth, top = cursor.parentElement.offsetTop;
+    const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
+    const [placedLeft, placedTop] = cellAt(cursorX, cursorY);
+    if (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1) {
+      const cell = cursor.getBoundingClientRect();
+      cellWidth = cell.width;
+      cellHeight = cursor.parentElement.getBoundingClientRect().height;
+      keysBox.style.left = left + "px";
+      keysBox.style.top = top + "px";
+    }
+    if (left < scrolled || left + width > scrolled + view)
+      consoleBox.scrollLeft = left - view * 3 / 4;
   }
 
   // A number of the panel, or null when it is not given (or not one).
@@ -356,24 +384,63 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     document.getElementById("no-voltages").hidden = number(inputs.vin) !== null && number(inputs.vload) !== null;
   }
 
+  // What follows the frame that shows the program's screen: the live
+  // region's answers and the design panel of the last report, and the
+  // panel itself after the first prompt (the page comes with it hidden).
+  // Their layout, and the design's searches, would otherwise hold that
+  // frame up.
+  // Reports that come faster than frames (a paste) get the design of the
+  // last one, once, after their answers.  A page out of sight draws no
+  // frames: there it is the next task.  By then the program waits for a
+  // key (it runs only within the task of a key, in its microtasks), or it
+  // has ended, and then ended() caught up first.
+  function afterTheFrame(self) {
+    if (self.followingFrame) return;
+    self.followingFrame = true;
+    const next = () => setTimeout(() => catchUp(self));
+    if (document.hidden) next();
+    else requestAnimationFrame(next);
+  }
+
+  function catchUp(self) {
+    self.followingFrame = false;
+    if (run !== self) return;
+    designBox.hidden = false;
+    for (const [written, cols] of self.unsaid.splice(0)) announce(written, cols);
+    if (self.designPending) {
+      self.designPending = false;
+      showDesign(self, true);
+    }
+  }
+
   // The program's hooks, bound to one run: a run that was replaced by a
   // new one draws nothing and gets no more keys.
   function hooks(self) {
     return {
       draw(cells, cols, rows, cursorX, cursorY) {
         if (run !== self) return;
-        announce(self.written, cols);
-        self.written = "";
+        if (self.written) {
+          self.unsaid.push([self.written, cols]);
+          self.written = "";
+          afterTheFrame(self);
+        }
         while (screen.children.length < rows) screen.append(document.createElement("div"));
+        // Only the rows whose cells or cursor changed since the last drawing.
+        if (self.drawn.length !== cells.length) self.drawn = new Uint32Array(cells.length).fill(-1);
         for (let y = 0; y < rows; y++) {
           const cursor = y === cursorY ? cursorX : -1;
-          const key = cells.subarray(y * cols, (y + 1) * cols).join() + "|" + cursor;
-          if (self.drawn[y] === key) continue;
-          self.drawn[y] = key;
-          fillRow(screen.children[y], cells, y * cols, cols, cursor);
+          const start = y * cols;
+          let same = self.cursorRow === y ? self.cursorX === cursor : cursor < 0;
+          for (let x = start; same && x < start + cols; x++) same = self.drawn[x] === cells[x];
+          if (same) continue;
+          self.drawn.set(cells.subarray(start, start + cols), start);
+          fillRow(screen.children[y], cells, start, cols, cursor);
         }
+        self.cursorRow = cursorY;
+        self.cursorX = cursorX;
+        placeKeys(cursorX, cursorY);
         consoleBox.scrollTop = consoleBox.scrollHeight;
-        followCursor();
+        followCursor(cursorX, cursorY);
       },
       // The top row, about to scroll off: into the history.  The blank
       // rows that the start-up clearing scrolls off are nobody's text.
@@ -388,11 +455,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       wrote(ch) {
         if (run === self) self.written += String.fromCharCode(ch);
       },
-      // A report was drawn: its design, once the program waits for the
-      // key it is about to ask for.
       reported() {
         self.reported = true;
-        queueMicrotask(() => showDesign(self, true));
+        self.designPending = true;
+        afterTheFrame(self);
       },
       key() {
         if (self.keys.length) return self.keys.shift();
@@ -401,6 +467,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
       },
       ended(status) {
         if (run !== self) return;
+        // The last answers and design now, before their frame: the program
+        // answers the panel no more once it has ended.  (It is in its last
+        // call, here: the design's frames go below those of that call.)
+        catchUp(self);
         screen.dataset.state = "ended";
         screen.dataset.status = status;
         ended.hidden = false;
@@ -436,7 +506,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     delete screen.dataset.status;
     answers.textContent = "";
     ended.hidden = true;
-    const self = { keys: [], waiter: null, drawn: [], written: "", args: args.join(" "), reported: false };
+    // drawn, cursorRow, cursorX: the cells and the cursor as last drawn;
+    // unsaid: the texts written that the live region has yet to say.
+    const self = { keys: [], waiter: null, drawn: [], cursorRow: -1, cursorX: -1, written: "", args: args.join(" "),
+                   reported: false, unsaid: [], designPending: false, followingFrame: false };
     run = self;
     // The object is the program's Module: web_design is called on it.
     self.module = { arguments: args, thisProgram: "vantreel", page: hooks(self) };

@@ -13,7 +13,18 @@ target_link_options(vantreel PRIVATE
   -sENVIRONMENT=web
   # The design panel reads web_design's answer (web.cpp) as a string.
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  # Asyncify instruments each function that may be on the stack when the
+  # key wait unwinds it, and so each one that makes an indirect call, as it
+  # cannot see where that goes.  The functions of this list (a * ends a
+  # name's start) never reach a key wait: the back end's writing and
+  # drawing, the design panel's answer (web_design and its JSON), the C and
+  # C++ libraries' formatting, reading of numbers, allocation and type
+  # matching.  Left out, they leave the program a quarter smaller.  A name
+  # that no longer matches only brings its instrumentation back (wasm-opt
+  # warns of it); a function that could reach a key wait must not be here.
+  -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt
 )
+set_property(TARGET vantreel APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt)
 
 # keys.js, the page's table of key codes, written from the terminal's
 # (platform/key_codes.h) by a program of its own that the build runs under

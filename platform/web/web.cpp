@@ -71,11 +71,8 @@ void send_scrolled_rows()
     }
 }
 
-// The last report, for the design panel.  The calculator clears wanted_ma
-// before each prompt, so the design panel takes the wanted current (with
-// its sign, which chose parallel or series) when a report begins.
+// The reports, for the design panel, which the check notes as each begins.
 struct WebReportRecord {
-    double wanted_ma = 0.0; // 0.0: no report yet
     int number = 0;         // reports written whole so far
     int drawn = 0;          // reports the page has been told of
 };
@@ -100,7 +97,7 @@ void told(PlatEvent event)
 {
     switch (event) {
     case PLAT_REPORT_BEGINS:
-        WebReport.wanted_ma = SelectionState.wanted_ma;
+        calc_design_note_report();
         break;
     case PLAT_REPORT_ENDS:
         ++WebReport.number;
@@ -177,10 +174,8 @@ void plat_exit(int status)
 // The page calls it while the program waits for a key (or has ended):
 // Asyncify has unwound the program's stack, keeping the stack pointer below
 // its frames, so this call's frames do not touch theirs, and it never waits
-// itself.  The search runs again for the report's wanted current with the
-// run's switches, from the record as the report left it, which gives the
-// report's network; then the record is put back whole, so the calculator
-// goes on as if nothing had been asked.  The answer is built by
+// itself.  calc_design_of_report checks the report noted as it began, and
+// the calculator goes on as if nothing had been asked.  The answer is built by
 // nlohmann/json, which allocates: this is the page's one call that does.
 extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int package, double tolerance_pct,
                                                        double tcr_ppm, double vin_v, double vload_v,
@@ -213,18 +208,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int packag
     if (d.heatsink_given)
         d.heatsink_k_per_w = heatsink_k_per_w;
 
-    const SelectionRecord saved = SelectionState;
-    calc_search_for(WebReport.wanted_ma);
-    calc_design();
+    const int32_t wanted = calc_design_of_report();
     calc_draw();
-    SelectionState = saved;
 
     nlohmann::ordered_json packages = nlohmann::ordered_json::array();
     for (const CalcPackageData &p : calc_regulator(d.regulator_used).packages)
         if (p.package != CALC_PACKAGE_DEFAULT)
             packages.push_back(calc_package_name(p.package));
     answer["packages"] = packages;
-    answer["design"] = design_json(int(WebReport.wanted_ma));
+    answer["design"] = design_json(wanted);
     nlohmann::ordered_json advice = nlohmann::ordered_json::array();
     for (int32_t w = 0; w < CALC_WARNING_COUNT; w++) {
         if (d.warning[w]) {

@@ -34,12 +34,12 @@ def high_fd(fd):
 
 
 class Browser:
-    def __init__(self, width=1000, height=800):
+    def __init__(self, width=1000, height=800, flags=()):
         self.profile = tempfile.mkdtemp(prefix="vantreel-chromium-")
         to_browser = [high_fd(fd) for fd in os.pipe()]
         from_browser = [high_fd(fd) for fd in os.pipe()]
         self.log = open(os.path.join(self.profile, "chromium.log"), "wb")
-        args = [CHROMIUM] + FLAGS + ["--user-data-dir=" + self.profile, f"--window-size={width},{height}",
+        args = [CHROMIUM] + FLAGS + list(flags) + ["--user-data-dir=" + self.profile, f"--window-size={width},{height}",
                                      "about:blank"]
         self.pid = os.posix_spawn(CHROMIUM, args, os.environ, file_actions=[
             (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
@@ -60,11 +60,7 @@ class Browser:
         self.call("Runtime.enable")
 
     def call(self, method, **params):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params}
-        if self.session:
-            message["sessionId"] = self.session
-        os.write(self.out, json.dumps(message).encode() + b"\0")
+        self.send(method, **params)
         deadline = time.monotonic() + ANSWER_LIMIT
         while True:
             answer = self.receive(deadline)
@@ -74,6 +70,33 @@ class Browser:
                 if "error" in answer:
                     raise BrowserError(f"{method}: {answer['error']}")
                 return answer["result"]
+
+    def send(self, method, **params):
+        """A command, its answer not waited for."""
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if self.session:
+            message["sessionId"] = self.session
+        os.write(self.out, json.dumps(message).encode() + b"\0")
+
+    def trace(self, categories):
+        """Starts recording the browser's trace of `categories`; end_trace
+        gives its events."""
+        self.call("Tracing.start", categories=categories, transferMode="ReportEvents")
+
+    def end_trace(self):
+        """The events recorded since trace(), as Chromium's trace format has
+        them (name, cat, ph, ts and dur in microseconds, pid, tid, args)."""
+        # The events may come before the answer: all is read until the end.
+        self.send("Tracing.end")
+        events = []
+        deadline = time.monotonic() + ANSWER_LIMIT
+        while True:
+            message = self.receive(deadline)
+            if message.get("method") == "Tracing.dataCollected":
+                events += message["params"]["value"]
+            elif message.get("method") == "Tracing.tracingComplete":
+                return events
 
     def receive(self, deadline):
         while b"\0" not in self.pending:

@@ -11,7 +11,9 @@ same switches, inputs and last entry, and the live region must have said
 the design once more; after every entry the page's screen must still be the
 POSIX build's, so the design's searches in the program's key wait change
 nothing it shows.  The address must keep the inputs, and a reload must
-bring them back.
+bring them back.  Entries pasted together with the 0 that ends the program
+must leave the panel with the last report's design, said once after the
+program's answers.
 
 Usage: design_panel.py --posix build/vantreel --design build/vantreel-design
                        --page build-web/web/index.html --work DIR [--only NAME...]
@@ -238,6 +240,35 @@ def session(args, env, browser, name, fragment, steps):
         pane.stop()
 
 
+def paste_to_the_end(args, env, browser):
+    """Two entries pasted with the 0 that ends the program: their reports
+    come within one task, faster than frames, and the program ends before
+    the frame that would show them.  The panel must show the design of the
+    last report all the same, and the live region must say it once, after
+    the program's answers; the panel must say that the program has ended."""
+    name = "paste to the end"
+    pane = Pane(args.work, "design-paste", shlex.quote(args.posix), web.COLS, web.ROWS, env)
+    page = web.Page(browser)
+    try:
+        page.open(args.base)
+        web.settle(pane, page, f"{name}: start", starting=True)
+        step = [("paste", "350\n-350\n0\n")]
+        pane.send(web.for_the_pane(step))
+        page.send(step)
+        web.settle(pane, page, name)
+        inputs = {**DEFAULTS, "regulator": "LM317", "package": "TO-220"}
+        d = command_design(args, [], inputs, {"regulator": False, "package": False}, "-350")
+        check_panel(browser, name, expected_panel(d), d["warnings"], d["inputs"], 0)
+        order = browser.evaluate("""Array.from(document.querySelectorAll("[role=log] > *"),
+          el => el.tagName === "DIV" ? "design" : el.textContent.includes("SERIES") ? "series" : "answer")""")
+        expect(order[-1] == "design" and "series" in order,
+               f"{name}: the live region says {order}, not the design after the answers")
+        ended = browser.evaluate("document.getElementById('design-for').textContent")
+        expect("series" in ended and "has ended" in ended, f"{name}: the panel says {ended!r}")
+    finally:
+        pane.stop()
+
+
 def check_defaults(args, browser):
     """The page's defaults are the command's."""
     web.Page(browser).open(args.base)
@@ -266,6 +297,7 @@ def main():
         run.case("defaults", check_defaults, args, browser)
         for name, fragment, steps in SESSIONS:
             run.case(name, session, args, env, browser, name, fragment, steps)
+        run.case("paste to the end", paste_to_the_end, args, env, browser)
     finally:
         browser.close()
     run.finish()
