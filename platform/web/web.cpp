@@ -142,8 +142,7 @@ void plat_startup(void)
 
 // The one way out: the program's own `0`, or a failure.  The page is told
 // the status, and the run rests rather than calling exit, whose unwinding
-// nothing could catch from a run resumed after a key: the design panel
-// still asks the instance after the end.
+// nothing could catch from a run resumed after a key.
 void plat_exit(int status)
 {
     flush();
