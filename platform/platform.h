@@ -14,8 +14,8 @@
 //     web/              a page in a browser
 //     model/vcon        the tests' console in memory
 //
-// This file adds the start and the end of the process, and the size the
-// layer can address.
+// This file adds the start and the one way out of the process, and the
+// size the layer can address.
 #pragma once
 
 #include "platform/plat_console.h"
@@ -29,8 +29,13 @@ constexpr int plat_max_rows = 256;
 
 // Process start and end, around the program's own entry.  plat_startup
 // prepares standard input and output (on POSIX: chooses the back end and
-// puts a terminal in raw mode); plat_shutdown writes what is pending,
-// leaves the terminal as it was found, and gives the exit status: `status`,
-// or 1 when the output to a file or pipe could not be written.
+// puts a terminal in raw mode).  plat_exit is the program's one way out on
+// every back end, for the end of the keys, a failure that leaves nothing to
+// show and the program's own end: it writes what is pending, leaves the
+// terminal or the console as it was found, and ends the process with
+// `status`, or with 1 after a failure that was reported.  An end that does
+// not come through it (a stray exit, a return from main) still finds the
+// terminal given back by the same steps, from a handler of exit's that
+// plat_startup registers first.
 void plat_startup(void);
-int plat_shutdown(int status);
+[[noreturn]] void plat_exit(int status);

@@ -534,15 +534,15 @@ TEST_P(Script, Runs)
             if (!line->failing)
                 expect_shows_model(line->vt, settings);
         } else if (op == "close") {
-            plat::terminal_close();
+            plat::terminal_close(plat::Haste::patient);
         } else if (op == "stop") {
             plat::terminal_stop();
         } else if (op == "go_on") {
             plat::terminal_go_on();
         } else if (op == "close_after_signal") {
-            plat::terminal_close_after_signal();
+            plat::terminal_close(plat::Haste::brief);
         } else if (op == "close_now") {
-            plat::terminal_close_now();
+            plat::terminal_close(plat::Haste::at_once);
         } else if (op == "fail" || op == "takes") {
             line->failing = op == "fail";
         } else if (op == "ending") {
@@ -563,7 +563,7 @@ TEST_P(Script, Runs)
             FAIL() << "no such operation";
         }
     }
-    plat::terminal_close(); // none is left open for the next case
+    plat::terminal_close(plat::Haste::patient); // none is left open for the next case
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, Script, ::testing::ValuesIn(script_cases),
@@ -763,7 +763,7 @@ TEST_P(Session, ShowsTheModelAndKeepsEveryRowWhole)
     vcon::push_keys(keys_of(c).c_str());
     test::run_program(arguments(c));
     draw_session(); // the end, as the back end's way out has it
-    plat::terminal_close();
+    plat::terminal_close(plat::Haste::patient);
 
     EXPECT_EQ(line.vt.x(), 0);
     EXPECT_TRUE(line.vt.cursor_visible());

@@ -28,12 +28,9 @@ struct Backend {
     // The next key code, as plat_next_key gives it, or no_more_keys when
     // the keys have ended.
     int (*wait_key)();
-    // The back end's one way out, for the end of the keys and for a
-    // failure that leaves nothing more to show: gives the console or the
-    // terminal back and ends the program, with status 0, or 1 after a
-    // failure (the tests' console returns to the test instead).  Does not
-    // return.
-    void (*end_program)();
+    // The end of the keys: plat_exit, the back end's one way out (the
+    // tests' console returns to the test instead).  Does not return.
+    void (*end_program)(int status);
     // What the output means (plat_tell); nullptr for a back end that shows
     // the screen and nothing else.
     void (*told)(PlatEvent event);

@@ -109,7 +109,7 @@ int plat_next_key(void)
         int key = PlatformState.ops.wait_key();
         if (key != plat::no_more_keys)
             return key;
-        PlatformState.ops.end_program();
+        PlatformState.ops.end_program(0);
     }
 }
 

@@ -48,7 +48,8 @@ void flush()
     PlatformState.screen.mark_drawn();
 }
 
-void keys_ran_out()
+// The tests' console's way out: back to the test, through run().
+void keys_ran_out(int)
 {
     throw KeysRanOut{};
 }

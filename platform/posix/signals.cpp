@@ -42,7 +42,7 @@ constexpr int ending_signals[] = {
 
 // The faults of the program itself (or the same signals sent from
 // outside), and abort: the program cannot go on to its next key wait, so
-// the handler gives the terminal back at once (restore_now), as far as it
+// the handler gives the terminal back at once (restore), as far as it
 // safely can, and the program ends by the signal.
 constexpr int fault_signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
@@ -94,7 +94,7 @@ void on_signal(int signo)
     if (is_ending(signo) || is_fault(signo)) {
         S.terminating = S.terminating + 1;
         if (!S.deferred || is_fault(signo)) {
-            S.hooks.restore_now();
+            S.hooks.restore(Haste::at_once);
             set_handler(signo, SIG_DFL);
             raise(signo);
             errno = saved_errno;
@@ -136,7 +136,7 @@ void catch_unless_ignored(const int *signals, int count)
 
 [[noreturn]] void end_by_signal(int signo)
 {
-    S.hooks.die();
+    S.hooks.restore(Haste::brief);
     signal(signo, SIG_DFL);
     raise(signo);
     _exit(128 + signo);

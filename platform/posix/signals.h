@@ -2,14 +2,17 @@
 // terminating signal, a stop and a continue do to the terminal.
 #pragma once
 
+#include "platform/posix/startup.h"
+
 namespace plat {
 
 // What the signal code asks of the rest of the platform, set once at start:
 struct SignalHooks {
-    void (*restore_now)(); // async-signal-safe: the terminal's mode, colours and cursor back at once
-    void (*stop)();        // about to stop: the terminal handed back to the shell
-    void (*resume)();      // going on after a stop: the program's terminal mode again, in the foreground
-    void (*die)();         // about to end by a signal: the terminal restored, without waiting
+    // About to end by a signal: the terminal given back, briefly from the
+    // main flow, at once (async-signal-safe) in the handler.
+    void (*restore)(Haste haste);
+    void (*stop)();   // about to stop: the terminal handed back to the shell
+    void (*resume)(); // going on after a stop: the program's terminal mode again, in the foreground
 };
 
 // Installs the handlers for the signals that would end the program and for

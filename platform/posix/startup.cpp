@@ -1,5 +1,5 @@
 // Start and end of the program on POSIX: the back end is chosen here, once,
-// and joined to the signal code.
+// and joined to the signal code; and the one way out, with its net.
 //
 //   standard output   a terminal: the screen model drawn on it (terminal.h);
 //                     a terminal where TERM is dumb or unset: the bytes a
@@ -9,6 +9,13 @@
 //                     mode and its key sequences (tty.h); anything else, a
 //                     terminal in its own line mode too: a byte a key
 //                     (stream.h)
+//
+// Every end gives the terminal back by the same steps (restore_terminal),
+// each of which does nothing the second time: the way out (plat_exit); the
+// net, a handler of exit's registered first thing at start, for an end
+// that does not come through it (a stray exit, a return from main); an
+// ending signal, briefly, from the main flow; a fault, at once, in the
+// handler.
 #include "platform/posix/startup.h"
 
 #include <errno.h>
@@ -47,11 +54,42 @@ Output output_of(int fd)
     return Output::unknown;
 }
 
+// The program's one record of its end.
+struct ExitRecord {
+    bool exiting = false; // exit was called: its handlers, the net among them, run or are to run
+};
+
+ExitRecord E;
+
+// The terminal as it was found: the dumb terminal's last line ended, what
+// is pending written and drawn, the default colours, the cursor shown, and
+// the terminal's mode.  Async-signal-safe at once, which takes the last two
+// steps alone.
+void restore_terminal(Haste haste)
+{
+    if (haste == Haste::patient) {
+        dumb_terminal_close();
+        if (PlatformState.ops.flush) // none yet when the start itself failed
+            PlatformState.ops.flush();
+    }
+    terminal_close(haste);
+    tty_restore(haste);
+}
+
+// The net: an end that did not come through plat_exit.  The process ends
+// with the status given to exit, or, when the last writes fail here, by
+// plat_exit with status 1.
+void restore_at_exit()
+{
+    E.exiting = true;
+    restore_terminal(Haste::patient);
+}
+
 // What a signal does to the terminal, drawn on or read from.
 void stop_terminal()
 {
     terminal_stop();
-    tty_restore_now();
+    tty_restore(Haste::at_once);
 }
 
 // Continued in the background (kill -CONT of a stopped job, bg), the
@@ -74,27 +112,13 @@ void resume_terminal()
     terminal_go_on();
 }
 
-void restore_terminal_for_death()
-{
-    terminal_close_after_signal();
-    tty_restore_now();
-}
-
-// Async-signal-safe: what the program cannot go on from (a fault, an
-// ending signal without a terminal drawn on) leaves the terminal as found.
-void restore_terminal_now()
-{
-    terminal_close_now();
-    tty_restore_now();
-}
-
 // Every allocation is made at the start (the screen model and its
 // copies), before anything is drawn: one that fails ends the program by
 // the one way out, with one line and status 1.
 void out_of_memory()
 {
     report_failure("start", ENOMEM);
-    end_program();
+    plat_exit(0);
 }
 
 // A standard descriptor that came closed is opened on /dev/null, for
@@ -123,16 +147,14 @@ void plat::report_failure(const char *what, int error)
         (void)!write(STDERR_FILENO, part, strlen(part));
 }
 
-void plat::end_program()
-{
-    exit(plat_shutdown(0));
-}
-
 void plat_startup(void)
 {
+    // Before anything is changed, so that an end during the start finds
+    // it; the back ends' records, made before main, outlive it.
+    atexit(restore_at_exit);
     fill_closed_descriptors();
     std::set_new_handler(out_of_memory);
-    signals_install(SignalHooks{restore_terminal_now, stop_terminal, resume_terminal, restore_terminal_for_death});
+    signals_install(SignalHooks{restore_terminal, stop_terminal, resume_terminal});
 
     PlatformRecord &p = PlatformState;
     p.output = output_of(STDOUT_FILENO);
@@ -162,7 +184,7 @@ void plat_startup(void)
         p.has_screen ? write_to_screen : plain_text ? dumb_terminal_write : stream_write,
         p.has_screen ? terminal_flush : stream_flush,
         raw_keys ? tty_wait_key : stream_wait_key,
-        end_program,
+        plat_exit,
         plain_text ? dumb_terminal_told : nullptr,
     };
     // With a terminal to keep in order, a stop from outside is caught too;
@@ -171,13 +193,15 @@ void plat_startup(void)
         signals_catch_stops();
 }
 
-int plat_shutdown(int status)
+// A failure reported while exit's handlers run (the net's last writes)
+// comes back here: exit is not called twice, and the terminal has been
+// given back by then.
+void plat_exit(int status)
 {
-    dumb_terminal_close();
-    if (PlatformState.ops.flush) // none yet when the start itself failed
-        PlatformState.ops.flush();
-    if (PlatformState.has_screen)
-        terminal_close();
-    tty_raw_end();
-    return PlatformState.failed ? 1 : status;
+    restore_terminal(Haste::patient);
+    const int code = PlatformState.failed ? 1 : status;
+    if (E.exiting)
+        _exit(code);
+    E.exiting = true;
+    exit(code);
 }

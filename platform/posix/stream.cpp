@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/model/backend.h"
 #include "platform/stream_keys.h"
 #include "platform/posix/signals.h"
@@ -71,7 +72,7 @@ void stream_flush()
     R.dead = true;
     if (errno != EPIPE)
         report_failure("write the output", errno);
-    end_program();
+    plat_exit(0);
 }
 
 void stream_keys_open(int fd, void (*on_read)(const char *bytes, size_t count))

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/startup.h"
 #include "platform/posix/wait.h"
@@ -28,7 +29,7 @@ constexpr int ending_write_limit_ms = 500;
         check_signals();
     else if (error != EIO)
         report_failure("write the output", error);
-    end_program();
+    plat_exit(0);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ Terminal terminal;
 // wait, so that what was drawn for the terminal's size has gone out before
 // the next drawing looks at the size again.
 void draw_full_record() { terminal.flush(); }
-// The line of the terminal drawn on, for terminal_close_now: none before
+// The line of the terminal drawn on, for terminal_close at once: none before
 // it is open and once it is closed.
 std::atomic<TermLine *> drawn_line = nullptr;
 // The program's terminal, on its tty.
@@ -478,11 +478,12 @@ bool terminal_open(int fd, int col, int row)
 }
 
 void terminal_flush() { terminal.flush(); }
-void terminal_close() { terminal.close(); }
-void terminal_close_after_signal() { terminal.close_after_signal(); }
-
-void terminal_close_now()
+void terminal_close(Haste haste)
 {
+    if (haste == Haste::patient)
+        return terminal.close();
+    if (haste == Haste::brief)
+        return terminal.close_after_signal();
     if (TermLine *line = drawn_line.exchange(nullptr))
         TermWriter::leave_now(*line);
 }

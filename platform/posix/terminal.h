@@ -2,6 +2,7 @@
 // terminal by difference, through the line to it (term_line.h).
 #pragma once
 
+#include "platform/posix/startup.h"
 #include "platform/posix/term_line.h"
 #include "platform/posix/term_writer.h"
 
@@ -16,15 +17,12 @@ void terminal_open(TermLine &line, const TermSettings &settings, int col, int ro
 bool terminal_open(int fd, int col, int row);
 // Draws what differs, and places the cursor: before every key wait.
 void terminal_flush();
-// Draws what is pending and leaves the terminal in its default colours,
-// the cursor visible and on a row of its own.
-void terminal_close();
-// The same on a terminating signal, without waiting for a terminal that
-// takes no output.
-void terminal_close_after_signal();
-// Async-signal-safe, for a program that cannot go on: the default colours,
-// the cursor visible on a row of its own, and nothing more drawn.
-void terminal_close_now();
+// Leaves the terminal in its default colours, the cursor visible and on a
+// row of its own, and draws nothing more.  Patient: what is pending drawn
+// first; brief (an ending signal): the same, without waiting for a
+// terminal that takes no output; at once (async-signal-safe, for a program
+// that cannot go on): those few bytes alone.  Again, it does nothing.
+void terminal_close(Haste haste);
 // Stopped from outside: what is pending is drawn and the colours reset, so
 // that the shell writes in its own; on going on, everything is drawn again.
 void terminal_stop();

@@ -106,18 +106,17 @@ bool tty_raw_begin(int fd)
     return true;
 }
 
-void tty_raw_end()
+void tty_restore(Haste haste)
 {
+    if (haste != Haste::patient) {
+        if (T.fd >= 0)
+            tcsetattr(T.fd, TCSANOW, &T.saved_mode);
+        return;
+    }
     // TCSADRAIN waits for the output to go out; a signal may cut it short.
     while (T.fd >= 0 && tcsetattr(T.fd, TCSADRAIN, &T.saved_mode) != 0 && errno == EINTR)
         continue;
     T.fd = -1;
-}
-
-void tty_restore_now()
-{
-    if (T.fd >= 0)
-        tcsetattr(T.fd, TCSANOW, &T.saved_mode);
 }
 
 void tty_raw_again()

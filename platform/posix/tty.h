@@ -2,15 +2,17 @@
 // bytes into the key codes of the Windows run-time (keys.h).
 #pragma once
 
+#include "platform/posix/startup.h"
+
 namespace plat {
 
 // Raw mode on `fd` when it is a terminal; false (and nothing changed) when
 // it is not.  Keys typed ahead while the program started are kept.
 bool tty_raw_begin(int fd);
-// The mode the terminal had, once its output has gone out.
-void tty_raw_end();
-// Async-signal-safe: the mode the terminal had, at once.
-void tty_restore_now();
+// The mode the terminal had.  Patient: once its output has gone out, and
+// for good; else at once, async-signal-safe, also while stopped (raw mode
+// comes back with tty_raw_again).  Again, it does no harm.
+void tty_restore(Haste haste);
 // Raw mode again, after the program was stopped and goes on.
 void tty_raw_again();
 // Both descriptors are the same terminal, also when one of them was opened

@@ -8,7 +8,6 @@
 // by a call into the program while it waits for a key.
 #include <emscripten.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -47,6 +46,9 @@ EM_JS(void, page_scrolled, (const uint32_t *cells, int cols), {
 });
 EM_ASYNC_JS(int, page_key, (), { return await Module.page.key(); });
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// Waits for nothing, for good: the program's stack stays unwound, as in a
+// key wait, and the instance with it; a new run is a new instance.
+EM_ASYNC_JS(void, page_rest, (), { await new Promise(() => {}); });
 // A report was written since the last drawing: the page asks for its design.
 EM_JS(void, page_reported, (), { Module.page.reported(); });
 // One character the program wrote, for the page's record of its answers:
@@ -128,29 +130,27 @@ int wait_key()
     return page_key();
 }
 
-// The one way out: the program's own `0`, or a failure.
-void end_program()
-{
-    exit(plat_shutdown(0));
-}
-
 } // namespace
 
 void plat_startup(void)
 {
-    PlatformState.ops = Backend{write, flush, wait_key, end_program, told};
+    PlatformState.ops = Backend{write, flush, wait_key, plat_exit, told};
     PlatformState.output = Output::device;
     PlatformState.has_screen = true;
     PlatformState.screen.reset(web_cols, web_rows, blank_cell, flush);
 }
 
-int plat_shutdown(int status)
+// The one way out: the program's own `0`, or a failure.  The page is told
+// the status, and the run rests rather than calling exit, whose unwinding
+// nothing could catch from a run resumed after a key.
+void plat_exit(int status)
 {
     flush();
     if (PlatformState.failed)
         status = 1;
     page_ended(status);
-    return status;
+    for (;;)
+        page_rest();
 }
 
 // The design check of the last report for the page's panel, as JSON:

@@ -151,6 +151,9 @@ struct KeyInput {
 
 KeyInput input;
 
+// The console's input mode as it was: the one restoring step, at the way
+// out, at exit (the net) and when the console ends the program.  Again, it
+// does no harm.
 void restore_input_mode()
 {
     if (input.is_console)
@@ -163,13 +166,6 @@ BOOL WINAPI on_console_event(DWORD)
 {
     restore_input_mode();
     return FALSE;
-}
-
-// The one way out: the keys have ended, or the output can take no more.
-// The console gets its mode back; the status is 1 after a reported failure.
-[[noreturn]] void end_program()
-{
-    exit(plat_shutdown(0));
 }
 
 // Standard output, as start-up found it.
@@ -224,7 +220,7 @@ void report_write_failure(DWORD error)
 {
     if (!reader_went_away(error))
         report_write_failure(error);
-    end_program();
+    plat_exit(0);
 }
 
 int stream_getch()
@@ -238,7 +234,7 @@ int stream_getch()
             if (!ReadFile(input.handle, input.buf, sizeof input.buf, &n, nullptr) || n == 0) {
                 int key = plat::stream_keys_ended(input.keys);
                 if (key == plat::no_stream_key)
-                    end_program();
+                    plat_exit(0);
                 return key;
             }
             input.pos = 0;
@@ -254,6 +250,9 @@ int stream_getch()
 
 void plat_startup(void)
 {
+    // The net: an end that does not come through plat_exit (a stray exit,
+    // a return from main) gives the console its mode back too.
+    atexit(restore_input_mode);
     output.handle = GetStdHandle(STD_OUTPUT_HANDLE);
     output.is_console = is_console(output.handle);
     choose_view();
@@ -266,10 +265,13 @@ void plat_startup(void)
     }
 }
 
-int plat_shutdown(int status)
+// The one way out: the program's own end, the end of the keys, or output
+// that can take no more.  The console gets its mode back; the status is 1
+// after a reported failure.
+void plat_exit(int status)
 {
     restore_input_mode();
-    return output.failed ? 1 : status;
+    exit(output.failed ? 1 : status);
 }
 
 namespace {
@@ -469,7 +471,7 @@ int plat_next_key(void)
         return stream_getch();
     int key = _getch();
     if (key == EOF)
-        end_program();
+        plat_exit(0);
     return key;
 }
 

@@ -16,19 +16,17 @@ the keys.
 Usage: answers.py <path of vantreel> [test class or test name ...]
 """
 import os
-import pty
 import re
 import select
 import subprocess
 import sys
 import time
 import unittest
-import fcntl
-import termios
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import runner  # noqa: E402
+from ptys import open_pty, read_until  # noqa: E402
 from texts import CLOSING, INVALID  # noqa: E402
 from wcag import contrast  # noqa: E402
 
@@ -67,8 +65,7 @@ def session(answers, keys=b"350\r0\r", env=None):
     """Runs the program on a pseudo-terminal; once it asks where the cursor
     is, sends `answers` ((seconds to wait first, bytes) in turn), then types
     `keys`.  What the terminal was sent."""
-    master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, bytes([25, 0, 80, 0, 0, 0, 0, 0]))
+    master, slave = open_pty()
     environment = dict(os.environ, TERM="xterm-256color", **(env or {}))
     for name in ("NO_COLOR", "COLORTERM"):
         if env is None or name not in env:
@@ -79,15 +76,7 @@ def session(answers, keys=b"350\r0\r", env=None):
     end = time.monotonic() + LIMIT
 
     def read(until):
-        while time.monotonic() < end and not until():
-            if select.select([master], [], [], 0.05)[0]:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                shown.extend(chunk)
+        read_until(master, shown, until, end)
 
     try:
         read(lambda: CURSOR_QUESTION in shown)

@@ -31,6 +31,7 @@ import unittest
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import runner  # noqa: E402
+from ptys import open_pty  # noqa: E402
 from texts import CLOSING  # noqa: E402
 
 BINARY = None
@@ -43,12 +44,6 @@ MANY = b"350\n-350\n" * 3000 + b"0\n"  # about 1 MB of report
 def piped(keys):
     """The whole report for `keys` on a plain pipe: what must arrive."""
     return subprocess.run([BINARY], input=keys, stdout=subprocess.PIPE, timeout=LIMIT).stdout
-
-
-def make_pty(cols=80, rows=25):
-    master, slave = pty.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-    return master, slave
 
 
 def no_core_files():
@@ -111,7 +106,7 @@ class NonBlockingOutput(unittest.TestCase):
     """Writes wait for a descriptor that another program left non-blocking."""
 
     def test_terminal_gets_everything(self):
-        master, slave = make_pty()
+        master, slave = open_pty()
         nonblocking(slave)
         keys = b"350\n" * 1500 + b"0\n"
         with keys_file(keys) as stdin:
@@ -174,7 +169,7 @@ class Terminal(unittest.TestCase):
     """The program on a pseudo-terminal of its own."""
 
     def spawn(self, keys_typed_ahead=b"", size=(80, 25), **streams):
-        master, slave = make_pty(*size)
+        master, slave = open_pty(*size)
         if keys_typed_ahead:
             os.write(master, keys_typed_ahead)
         self.before = termios.tcgetattr(slave)
@@ -206,7 +201,7 @@ class Terminal(unittest.TestCase):
         return shown, mode
 
     def test_unwritable_terminal_is_a_failure_with_one_line(self):
-        master, slave = make_pty()
+        master, slave = open_pty()
         read_only = os.open(os.ttyname(slave), os.O_RDONLY | os.O_NOCTTY)
         program = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=read_only, stderr=subprocess.PIPE)
         _, err = program.communicate(b"350\n0\n", timeout=LIMIT)
@@ -307,7 +302,7 @@ class Terminal(unittest.TestCase):
         with open(BINARY, "rb") as f:
             if b"__asan_init" in f.read():  # linked with the sanitizers' run-time
                 self.skipTest("a sanitized program cannot start in so little memory")
-        master, slave = make_pty(248, 256)
+        master, slave = open_pty(248, 256)
         self.before = termios.tcgetattr(slave)
         limit = 4000 * 1024  # bytes of address space: the program, but not the screen model, at this size
         program = subprocess.Popen(
@@ -336,7 +331,7 @@ class Terminal(unittest.TestCase):
     def slow_terminal(self):
         """Keys piped in, all in one read, and a terminal nobody reads yet:
         the program is held up writing."""
-        master, slave = make_pty()
+        master, slave = open_pty()
         keys = b"350\n" * 900 + b"0\n"
         with keys_file(keys) as stdin:
             program = subprocess.Popen([BINARY], stdin=stdin, stdout=slave, stderr=subprocess.PIPE,
@@ -375,7 +370,7 @@ class CharacterSets(unittest.TestCase):
         for lang, micro in self.CASES:
             for term in ("xterm", "dumb"):
                 with self.subTest(lang=lang, term=term):
-                    master, slave = make_pty()
+                    master, slave = open_pty()
                     env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_CTYPE")}
                     env.update(LANG=lang, TERM=term)
                     with keys_file(b"350\n0\n") as stdin:

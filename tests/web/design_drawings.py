@@ -30,14 +30,12 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import page_vs_posix as web  # noqa: E402
 from browser import Browser  # noqa: E402
-from design_panel import change_input  # noqa: E402
 from drawings import drawings_expected, expected_texts  # noqa: E402
-from phone_and_reader import DESKTOP, PHONE, no_serious_violations  # noqa: E402
+from panel import DESIGN_SWITCHES, DESKTOP, PHONE, change_input, expect, no_serious_violations  # noqa: E402
 from runner import Runner  # noqa: E402
 from side_by_side import Mismatch, key, typed  # noqa: E402
 from wcag import contrast  # noqa: E402
 
-SWITCHES = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
 LEAST_CONTRAST = 4.5  # WCAG's AA for text
 
 # (name, the address's fragment, steps): a step is an entry ("350") or the
@@ -68,15 +66,10 @@ READ_DRAWINGS = """(() => {
 })()"""
 
 
-def expect(condition, message):
-    if not condition:
-        raise Mismatch(message)
-
-
 def command_design(args, switches, inputs, entry):
     """vantreel-design's JSON object for the entry, with the panel's inputs
     as its options."""
-    command = [args.design, "--format", "json"] + [SWITCHES[s] for s in switches]
+    command = [args.design, "--format", "json"] + [DESIGN_SWITCHES[s] for s in switches]
     for name, value in inputs.items():
         if value and (name not in ("vin", "vload") or (inputs.get("vin") and inputs.get("vload"))):
             command += ["--" + name, value]

@@ -32,11 +32,10 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "lib"))
 import page_vs_posix as web  # noqa: E402
 from browser import Browser  # noqa: E402
+from panel import DESIGN_SWITCHES, DESKTOP, change_input, expect  # noqa: E402
 from runner import Runner  # noqa: E402
 from side_by_side import Mismatch, Pane, key, typed  # noqa: E402
 
-DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
-DESIGN_OPTIONS = {"A10": "--array", "E12": "--e12", "1R+": "--no-sub-ohm"}
 NUMBERS = ["tcr", "vin", "vload", "ambient", "heatsink"]
 DEFAULTS = {"tolerance": "1", **{name: "" for name in NUMBERS}}
 # The numbers' keys among the JSON's inputs.
@@ -89,15 +88,6 @@ READ_DEFAULTS = """(() => ({
   heatsink: document.getElementById("heatsink").placeholder,
 }))()"""
 
-SET_SELECT = """(() => { const el = document.getElementById(%s); el.value = %s;
-  for (const kind of ["input", "change"]) el.dispatchEvent(new Event(kind, { bubbles: true })); })()"""
-
-
-def expect(condition, message):
-    if not condition:
-        raise Mismatch(message)
-
-
 def command_design(args, switches, inputs, picked, entry):
     """vantreel-design's JSON object for the entry, with the inputs that
     the check takes: a heat sink only where the package takes one."""
@@ -105,7 +95,7 @@ def command_design(args, switches, inputs, picked, entry):
     # The package the check will use: the one picked, or the regulator's first.
     package = inputs["package"] if picked["package"] else \
         "TO-92" if picked["regulator"] and inputs["regulator"] == "LM317L" else "TO-220"
-    command += [DESIGN_OPTIONS[s] for s in switches if s in DESIGN_OPTIONS]
+    command += [DESIGN_SWITCHES[s] for s in switches if s in DESIGN_SWITCHES]
     for name in ("regulator", "package"):
         if picked[name]:
             command += ["--" + name, inputs[name]]
@@ -157,19 +147,6 @@ def expected_panel(d):
             figures[f"safe-rating-{n}"] = rating(watts)
         figures["safe-parts"] = parts_text(safe["parts"])
     return figures
-
-
-def change_input(browser, name, value):
-    """A select chosen; a number typed over what the box holds, then Tab."""
-    if name in ("regulator", "package", "tolerance"):
-        browser.evaluate(SET_SELECT % (json.dumps(name), json.dumps(value)))
-        return
-    browser.evaluate(f"document.getElementById({json.dumps(name)}).select()")
-    if value:
-        browser.call("Input.insertText", text=value)
-    else:
-        browser.key("Backspace", "Backspace", 8)
-    browser.key("Tab", "Tab", 9)
 
 
 def check_panel(browser, what, expected, warnings, used, said_before):

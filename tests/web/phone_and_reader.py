@@ -34,11 +34,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 import page_vs_posix as web  # noqa: E402
 import texts  # noqa: E402
 from browser import Browser  # noqa: E402
+from panel import DESKTOP, PHONE, expect, no_serious_violations  # noqa: E402
 from runner import Runner  # noqa: E402
-from side_by_side import Mismatch, Pane, key, typed  # noqa: E402
+from side_by_side import Pane, key, typed  # noqa: E402
 
-PHONE = dict(width=390, height=844, deviceScaleFactor=3, mobile=True)
-DESKTOP = dict(width=1280, height=800, deviceScaleFactor=1, mobile=False)
 SMALLEST_FONT = 12  # CSS px: the least at which the last answer must be shown
 
 # The page's layout, as a phone shows it: how wide the page is against its
@@ -61,15 +60,6 @@ ANSWERS = """(() => {
   const region = document.querySelector("[aria-live=polite], [role=log]");
   return Array.from(region.querySelectorAll(":scope > p"), answer => answer.textContent.split("\\n"));
 })()"""
-
-AXE_RUN = """axe.run(document, { resultTypes: ["violations"] }).then(result =>
-  result.violations.filter(v => v.impact === "serious" || v.impact === "critical")
-    .map(v => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map(n => n.target.join(" ")) })))"""
-
-
-def expect(condition, message):
-    if not condition:
-        raise Mismatch(message)
 
 
 def pane_text(pane):
@@ -94,13 +84,6 @@ def last_answer(page, pane, what, first_row):
            + "\n".join(shown[-len(answer):]))
     expect(answer[0].startswith(first_row), f"{what}: the answer begins {answer[0]!r}, not {first_row!r}")
     return answers
-
-
-def no_serious_violations(browser, axe_source, what):
-    if not browser.evaluate("typeof axe !== 'undefined'"):
-        browser.evaluate(axe_source)
-    violations = browser.evaluate(AXE_RUN)
-    expect(not violations, f"{what}: axe-core finds\n" + json.dumps(violations, indent=1))
 
 
 def emulate(browser, metrics, touch):

@@ -1,15 +1,15 @@
-// The standard streams of a command, on POSIX systems and on Windows.
+// The standard streams of a command on Windows: input as bytes, and a
+// console that shows the output as UTF-8 while the program runs.
 #include "platform/command_streams.h"
 
-#if defined(_WIN32)
-#  ifndef WIN32_LEAN_AND_MEAN
-#    define WIN32_LEAN_AND_MEAN
-#  endif
-#  include <windows.h>
-#  include <fcntl.h>
-#  include <io.h>
-#  include <stdio.h>
-#  include <stdlib.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 // The arguments as typed: mingw-w64's start-up expands no wildcards.
 extern "C" {
@@ -45,15 +45,3 @@ bool plat_input_is_terminal(void)
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
-
-#else
-#  include <unistd.h>
-
-// POSIX streams are bytes, and a terminal shows what the locale says.
-void plat_command_streams(void) {}
-
-bool plat_input_is_terminal(void)
-{
-    return isatty(STDIN_FILENO) != 0;
-}
-#endif
