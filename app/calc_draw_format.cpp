@@ -28,7 +28,7 @@ static const char *const calc_anchors[3] = {"start", "middle", "end"};
 static const char calc_svg_style[] =
     "text{font-family:'DejaVu Sans',Verdana,Arial,sans-serif;fill:#303030;"
     "paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}"
-    ".caption,.name{font-weight:bold;fill:#000}.figure{fill:#000}"
+    ".caption,.name{font-weight:bold;fill:#000}.figure{fill:#000;stroke-width:6px}"
     ".paper{fill:#fff}"
     ".wire,.axis{stroke:#303030;stroke-width:1.5;fill:none}"
     ".part,.pin{stroke:#303030;stroke-width:1.5;fill:#fff}.junction{fill:#303030}"
