@@ -345,7 +345,7 @@ def check_design_options(args, manual, readme):
 def check_design_constants(args, manual, readme):
     """The table of the regulators on the page of vantreel-design: a column
     per regulator, a row per figure and a row per package (theta-JA /
-    theta-JC, p-spec), against the constants of the JSON the command gives
+    theta-JC, the rated power), against the constants of the JSON the command gives
     for each regulator in each of its packages."""
     page = read(os.path.join(args.source, "doc", "vantreel-design.1"))
     lines = "\n".join(mdoc_section(page, "DESCRIPTION"))
