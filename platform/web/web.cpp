@@ -9,6 +9,7 @@
 #include <emscripten.h>
 #include <stdint.h>
 
+#include <iterator>
 #include <string>
 
 #include "app/calc_design.h"
@@ -51,10 +52,13 @@ EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 EM_ASYNC_JS(void, page_rest, (), { await new Promise(() => {}); });
 // A report was written since the last drawing: the page asks for its design.
 EM_JS(void, page_reported, (), { Module.page.reported(); });
-// One character the program wrote, for the page's record of its answers:
+// Characters the program wrote, for the page's record of its answers:
 // control bytes as they are (the page lays the text out as the screen
-// does), the others as their Unicode characters.
-EM_JS(void, page_wrote, (int ch), { Module.page.wrote(ch); });
+// does), the others as their Unicode characters.  Read before the call
+// returns.
+EM_JS(void, page_wrote, (const uint16_t *chars, int count), {
+    Module.page.wrote(HEAPU16.subarray(chars >> 1, (chars >> 1) + count));
+});
 
 // The rows that whole-buffer scrolls took off the top of the screen since
 // the last drawing, oldest first, for the page's history.
@@ -80,14 +84,33 @@ WebReportRecord WebReport;
 // The echo of the entry just read, which the page does not read out.
 EchoRecord WebEcho;
 
+// The characters written since the page last heard of them: handed over
+// in one call at each drawing, or when the record is full, rather than one
+// call each (a report is some hundreds).
+struct WebWrittenRecord {
+    uint16_t chars[1024];
+    int count = 0;
+};
+WebWrittenRecord WebWritten;
+
+void send_written()
+{
+    if (WebWritten.count == 0)
+        return;
+    page_wrote(WebWritten.chars, WebWritten.count);
+    WebWritten.count = 0;
+}
+
 // The program's texts (plat_write_text).  The entry field is drawn on the
 // screen alone (plat_draw_text), and so is the start-up probe.
 void write(const char *bytes, size_t count)
 {
     write_to_screen(bytes, count);
     for (size_t i = echo_length(WebEcho, bytes, count); i < count; ++i) {
+        if (WebWritten.count == int(std::size(WebWritten.chars)))
+            send_written();
         uint8_t ch = uint8_t(bytes[i]);
-        page_wrote(ch < 0x20 ? ch : cp437_to_unicode(ch));
+        WebWritten.chars[WebWritten.count++] = uint16_t(ch < 0x20 ? ch : cp437_to_unicode(ch));
     }
 }
 
@@ -110,6 +133,7 @@ void told(PlatEvent event)
 
 void flush()
 {
+    send_written();
     send_scrolled_rows();
     const Screen &s = PlatformState.screen;
     for (int y = 0; y < s.rows(); ++y)
