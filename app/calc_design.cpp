@@ -124,12 +124,43 @@ bool calc_tolerance_ok(double tolerance_pct)
     return false;
 }
 
+// The powers of ten that a double holds exactly.
+static const double calc_exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Below it every whole number is a double.
+static const uint64_t calc_exact_whole = uint64_t(1) << 53;
+
+// The decimal text, printf's correctly rounded "%.*f", is read back
+// without strtod, which would bring the C library's whole number scanner
+// and its software long doubles into the page.  Its digits make a whole
+// number m, the text being m / 10^decimals: while m is below 2^53, m and
+// 10^decimals are both doubles and their quotient, rounded once, is the
+// double nearest the text.  From 2^53 on, a double near the text is
+// further than 10^-decimals from the next (|value| >= 2^53 / 10^decimals,
+// so its binary exponent gives a step above 10^-decimals), and the text,
+// within half of that from `value`, has `value` itself as its nearest.
 double calc_rounded(double value, int32_t decimals)
 {
+    const int32_t tens_count = int32_t(sizeof calc_exact_tens / sizeof calc_exact_tens[0]);
+    if (value != value || value - value != 0.0 || decimals < 0 || decimals >= tens_count) {
+        return value + 0.0; // NaN, infinities, and no rounding asked that a double could show
+    }
     // Wide enough for any double in "%f" form.
     char text[512];
     snprintf(text, sizeof text, "%.*f", int(decimals), value);
-    return strtod(text, nullptr) + 0.0;
+    uint64_t digits = 0;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9') {
+            continue; // the sign and the point
+        }
+        digits = digits * 10 + uint64_t(*c - '0');
+        if (digits >= calc_exact_whole) {
+            return value + 0.0;
+        }
+    }
+    const double magnitude = double(digits) / calc_exact_tens[decimals];
+    return (text[0] == '-' ? -magnitude : magnitude) + 0.0;
 }
 
 // The smallest rating sold that is at least twice the power; 0.0 for none.
