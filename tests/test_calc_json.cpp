@@ -67,7 +67,7 @@ TEST(CalcJsonText, TextsEscaped)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(text_of(c.text), c.json);
-        // nlohmann reads it as the same text where it was UTF-8.
+        // And it is JSON that nlohmann reads.
         const auto parsed = nlohmann::json::parse(text_of(c.text), nullptr, false);
         ASSERT_FALSE(parsed.is_discarded());
     }
