@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include "app/calc_design.h"
+#include "app/calc_text.h"
 
 DesignRecord DesignState;
 
@@ -124,13 +125,6 @@ bool calc_tolerance_ok(double tolerance_pct)
     return false;
 }
 
-// The powers of ten that a double holds exactly.
-static const double calc_exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// Below it every whole number is a double.
-static const uint64_t calc_exact_whole = uint64_t(1) << 53;
-
 // The decimal text, printf's correctly rounded "%.*f", is read back
 // without strtod, which would bring the C library's whole number scanner
 // and its software long doubles into the page.  Its digits make a whole
@@ -142,24 +136,23 @@ static const uint64_t calc_exact_whole = uint64_t(1) << 53;
 // within half of that from `value`, has `value` itself as its nearest.
 double calc_rounded(double value, int32_t decimals)
 {
-    const int32_t tens_count = int32_t(sizeof calc_exact_tens / sizeof calc_exact_tens[0]);
-    if (value != value || value - value != 0.0 || decimals < 0 || decimals >= tens_count) {
-        return value + 0.0; // NaN, infinities, and no rounding asked that a double could show
+    double magnitude = 0.0;
+    if (value != value || value - value != 0.0) {
+        return value + 0.0; // NaN, infinities
+    }
+    if (decimals < 0 || !calc_decimal_exact(0, -decimals, &magnitude)) {
+        return value + 0.0; // more decimals than a power of ten a double holds
     }
     // Wide enough for any double in "%f" form.
     char text[512];
     snprintf(text, sizeof text, "%.*f", int(decimals), value);
     uint64_t digits = 0;
     for (const char *c = text; *c != '\0'; c++) {
-        if (*c < '0' || *c > '9') {
-            continue; // the sign and the point
-        }
-        digits = digits * 10 + uint64_t(*c - '0');
-        if (digits >= calc_exact_whole) {
-            return value + 0.0;
+        if (*c >= '0' && *c <= '9' && !calc_add_digit(&digits, *c)) {
+            return value + 0.0; // the sign and the point are passed over
         }
     }
-    const double magnitude = double(digits) / calc_exact_tens[decimals];
+    calc_decimal_exact(digits, -decimals, &magnitude);
     return (text[0] == '-' ? -magnitude : magnitude) + 0.0;
 }
 

@@ -6,12 +6,8 @@
 
 #include "app/calc_json.h"
 
-// The powers of ten that a double holds exactly, and the first whole
-// number that it does not.
-static const double calc_json_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-static const int32_t calc_json_tens_count = int32_t(sizeof calc_json_tens / sizeof calc_json_tens[0]);
-static const uint64_t calc_json_exact_whole = uint64_t(1) << 53;
+// Whole numbers below it are written whole, as "%.0f" writes them exactly.
+static const double calc_json_exact_whole = 9007199254740992.0;
 // Seventeen significant digits read back as the same double, always.
 static const int32_t calc_json_enough_digits = 17;
 
@@ -35,8 +31,7 @@ static bool calc_json_reads_as(const char *text, double value)
             point = true;
             continue;
         }
-        digits = digits * 10 + uint64_t(*c - '0');
-        if (digits >= calc_json_exact_whole) {
+        if (!calc_add_digit(&digits, *c)) {
             return false;
         }
         exponent -= point ? 1 : 0;
@@ -51,12 +46,8 @@ static bool calc_json_reads_as(const char *text, double value)
         }
         exponent += down ? -written : written;
     }
-    if (exponent <= -calc_json_tens_count || exponent >= calc_json_tens_count) {
-        return false;
-    }
-    const double magnitude =
-        exponent >= 0 ? double(digits) * calc_json_tens[exponent] : double(digits) / calc_json_tens[-exponent];
-    return (negative ? -magnitude : magnitude) == value;
+    double magnitude = 0.0;
+    return calc_decimal_exact(digits, exponent, &magnitude) && (negative ? -magnitude : magnitude) == value;
 }
 
 // The bytes of the well-formed UTF-8 character at `c`, or 0 where it is
@@ -223,7 +214,7 @@ static void calc_json_text_number(void *context, double value)
         return;
     }
     char text[32];
-    if (value < double(calc_json_exact_whole) && value > -double(calc_json_exact_whole) &&
+    if (value < calc_json_exact_whole && value > -calc_json_exact_whole &&
         value == double(int64_t(value))) {
         calc_put(&json->out, "%.0f", value); // whole: 350, not 3.5e+02
         return;
