@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include "app/calc_design.h"
+#include "app/calc_text.h"
 
 DesignRecord DesignState;
 
@@ -124,12 +125,35 @@ bool calc_tolerance_ok(double tolerance_pct)
     return false;
 }
 
+// The decimal text, printf's correctly rounded "%.*f", is read back
+// without strtod, which would bring the C library's whole number scanner
+// and its software long doubles into the page.  Its digits make a whole
+// number m, the text being m / 10^decimals: while m is below 2^53, m and
+// 10^decimals are both doubles and their quotient, rounded once, is the
+// double nearest the text.  From 2^53 on, a double near the text is
+// further than 10^-decimals from the next (|value| >= 2^53 / 10^decimals,
+// so its binary exponent gives a step above 10^-decimals), and the text,
+// within half of that from `value`, has `value` itself as its nearest.
 double calc_rounded(double value, int32_t decimals)
 {
+    double magnitude = 0.0;
+    if (value != value || value - value != 0.0) {
+        return value + 0.0; // NaN, infinities
+    }
+    if (decimals < 0 || !calc_decimal_exact(0, -decimals, &magnitude)) {
+        return value + 0.0; // more decimals than a power of ten a double holds
+    }
     // Wide enough for any double in "%f" form.
     char text[512];
     snprintf(text, sizeof text, "%.*f", int(decimals), value);
-    return strtod(text, nullptr) + 0.0;
+    uint64_t digits = 0;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (*c >= '0' && *c <= '9' && !calc_add_digit(&digits, *c)) {
+            return value + 0.0; // the sign and the point are passed over
+        }
+    }
+    calc_decimal_exact(digits, -decimals, &magnitude);
+    return (text[0] == '-' ? -magnitude : magnitude) + 0.0;
 }
 
 // The smallest rating sold that is at least twice the power; 0.0 for none.

@@ -3,7 +3,7 @@
 // lays them out from DesignState as a list of shapes (DrawState), each one
 // SVG element: calc_draw_format.cpp writes them as an SVG document for
 // vantreel-design, and the page's design panel builds the same elements
-// with DOM calls from their JSON (draw_json.cpp).  Colours are not the
+// with DOM calls from their JSON (calc_design_json.cpp).  Colours are not the
 // layout's: each shape names its class, and the SVG document's style sheet
 // or the page's gives the class its colours.  Each drawing is an image to
 // a screen reader, with a title and a description.

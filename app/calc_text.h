@@ -18,3 +18,12 @@ CalcText calc_text_start(char *text, int32_t size);
 // One piece more, by a printf format; the text stays NUL-terminated.
 // The compilers the project builds with (GCC, Clang) check the format.
 __attribute__((format(printf, 2, 3))) void calc_put(CalcText *out, const char *format, ...);
+
+// Decimal text read back exactly, without the C library's scanner: digits
+// gathered into a whole number m while a double holds every whole number
+// (below 2^53; false once past it), and the double nearest m x 10^exponent
+// where one exact step gives it (|exponent| at most 22, so that m and the
+// power of ten are both doubles and their product or quotient is rounded
+// once; false where it does not).
+bool calc_add_digit(uint64_t *digits, char digit);
+bool calc_decimal_exact(uint64_t digits, int32_t exponent, double *value);

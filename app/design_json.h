@@ -1,8 +1,8 @@
-// DesignState as JSON, written by nlohmann/json, which escapes every text
-// and writes no number that JSON lacks (NaN, infinity): the object of
-// vantreel-design --format json and of the page's design panel, and its
-// flat form, the CSV of vantreel-design.  The one part of the design check
-// that allocates, linked only into the command and the page.
+// DesignState as JSON for vantreel-design: nlohmann/json's value tree of
+// the object calc_design_json lays down (calc_json.h), which escapes every
+// text and writes no number that JSON lacks (NaN, infinity), and its flat
+// form, the CSV of vantreel-design.  The one part of the design check that
+// allocates, linked only into the command.
 #pragma once
 
 #include <stdint.h>
@@ -12,8 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-// The object of DesignState for the wanted current as entered: the figures
-// rounded as the text block writes them, null where not given.
+// The object of DesignState for the wanted current as entered.
 nlohmann::ordered_json design_json(int32_t wanted);
 // A JSON value as one line of text.
 std::string design_json_text(const nlohmann::ordered_json &value);

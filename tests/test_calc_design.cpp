@@ -499,3 +499,43 @@ TEST_F(CalcDesign, NoSafeNetworkBelowTheSmallestCurrent)
 }
 
 } // namespace
+
+// A figure rounded as its text is written must be the double that the C
+// library reads from that text: the ties and the carries that printf
+// settles, the last whole numbers below 2^53 and the first above it,
+// halves at their edges, the signs, and a spread of magnitudes from the
+// tiny to the huge at every number of decimals.
+TEST(CalcRounded, TheDoubleTheTextReadsAs)
+{
+    auto read_back = [](double value, int32_t decimals) {
+        char text[512];
+        snprintf(text, sizeof text, "%.*f", int(decimals), value);
+        return strtod(text, nullptr) + 0.0;
+    };
+    const double two53 = 9007199254740992.0;
+    std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 0.0015, 0.125, 2.675, 349.9995, -349.9995,
+                                  0.1 + 0.2, 1e-300, 4.9e-324, 999.9999, 9.995, 1e15 / 3, two53 / 1000 - 0.5,
+                                  two53 / 1000 + 0.25, two53 / 10 - 0.5, two53 / 10 + 1, two53 - 1, two53,
+                                  two53 * 3, 1e300, -1e300, 1.7976931348623157e308};
+    uint64_t seed = 88172645463325252u; // xorshift: the same spread every run
+    for (int k = 0; k < 200000; k++) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const double mantissa = double(seed >> 11) / two53;
+        const int exponent = int(seed % 64) - 20;
+        values.push_back((seed & 1 ? -1 : 1) * ldexp(mantissa, exponent));
+    }
+    for (double value : values) {
+        for (int32_t decimals = 0; decimals <= 6; decimals++) {
+            const double rounded = calc_rounded(value, decimals);
+            const double expected = read_back(value, decimals);
+            // Bit for bit: the same double, and never -0.
+            ASSERT_EQ(memcmp(&rounded, &expected, sizeof rounded), 0)
+                << "%." << decimals << "f of " << value << " read as " << expected << ", rounded to " << rounded;
+        }
+    }
+    EXPECT_TRUE(isnan(calc_rounded(NAN, 3)));
+    EXPECT_EQ(calc_rounded(INFINITY, 3), INFINITY);
+    EXPECT_EQ(calc_rounded(-INFINITY, 1), -INFINITY);
+}

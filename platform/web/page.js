@@ -146,12 +146,20 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
   }
 
-  // The box that takes the keys follows the cursor.  Its place is written
-  // with the rows, before the layout that they need, from a cell's size as
-  // the last layout had it: a place written after that layout would need a
-  // layout of its own, made again for the key's release (the box's keyup).
-  // The layout shows whether the size still holds (the window's width and
-  // the fonts change it); where it does not, the box moves at once.
+  // On a touch screen the box that takes the keys follows the cursor, so
+  // that the browser keeps the cursor in view above the keyboard and puts
+  // the keyboard's suggestions beside it.  Elsewhere the box stays where it
+  // is: a keyboard needs no place, and a box moved at every drawing costs
+  // each frame a style and layout of its own.  A touch on the console
+  // starts the following, a mouse's press ends it.
+  let keysFollow = false;
+
+  // The box's place is written with the rows, before the layout that they
+  // need, from a cell's size as the last layout had it: a place written
+  // after that layout would need a layout of its own, made again for the
+  // key's release (the box's keyup).  The layout shows whether the size
+  // still holds (the window's width and the fonts change it); where it
+  // does not, the box moves at once.
   let cellWidth = 0, cellHeight = 0;
 
   // The cursor's cell as that size places it: [left, top] in px.
@@ -165,6 +173,15 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     keysBox.style.top = top + "px";
   }
 
+  // The box on the cursor's cell as laid out, and the cell's size taken
+  // from it.
+  function placeKeysOn(cursor) {
+    cellWidth = cursor.getBoundingClientRect().width;
+    cellHeight = cursor.parentElement.getBoundingClientRect().height;
+    keysBox.style.left = cursor.offsetLeft + "px";
+    keysBox.style.top = cursor.parentElement.offsetTop + "px";
+  }
+
   // Then, the layout made, the view of a console too narrow for its
   // columns follows the cursor too.  Everything is read before anything is
   // written; a scroll leaves the layout as it is.
@@ -174,13 +191,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     const left = cursor.offsetLeft, width = cursor.offsetWidth, top = cursor.parentElement.offsetTop;
     const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
     const [placedLeft, placedTop] = cellAt(cursorX, cursorY);
-    if (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1) {
-      const cell = cursor.getBoundingClientRect();
-      cellWidth = cell.width;
-      cellHeight = cursor.parentElement.getBoundingClientRect().height;
-      keysBox.style.left = left + "px";
-      keysBox.style.top = top + "px";
-    }
+    if (keysFollow && (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1)) placeKeysOn(cursor);
     if (left < scrolled || left + width > scrolled + view)
       consoleBox.scrollLeft = left - view * 3 / 4;
   }
@@ -438,7 +449,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
         }
         self.cursorRow = cursorY;
         self.cursorX = cursorX;
-        placeKeys(cursorX, cursorY);
+        if (keysFollow) placeKeys(cursorX, cursorY);
         consoleBox.scrollTop = consoleBox.scrollHeight;
         followCursor(cursorX, cursorY);
       },
@@ -452,8 +463,8 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
         historyBox.append(row);
         if (historyBox.children.length > HISTORY_ROWS) historyBox.firstChild.remove();
       },
-      wrote(ch) {
-        if (run === self) self.written += String.fromCharCode(ch);
+      wrote(chars) {
+        if (run === self) self.written += String.fromCharCode.apply(null, chars);
       },
       reported() {
         self.reported = true;
@@ -607,6 +618,15 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (!e.isComposing) keysBox.value = sent = "";
   });
   keysBox.addEventListener("compositionend", () => { keysBox.value = sent = ""; });
+
+  // A touch on the console puts the box at the cursor before the tap
+  // focuses it, and the box follows the cursor from then on; a mouse's
+  // press leaves it where it is.
+  consoleBox.addEventListener("pointerdown", e => {
+    keysFollow = e.pointerType !== "mouse";
+    const cursor = screen.querySelector(".cursor");
+    if (keysFollow && cursor) placeKeysOn(cursor);
+  });
 
   // A click or a tap on the console gives the box the keys (the press
   // took them away: the console itself takes no focus), and a touch

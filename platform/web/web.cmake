@@ -11,6 +11,7 @@ target_link_options(vantreel PRIVATE
   # One instance for each run: page.js starts a new one to run again.
   -sMODULARIZE -sEXPORT_NAME=createVantreel
   -sENVIRONMENT=web
+  -sMALLOC=emmalloc
   # The design panel reads web_design's answer (web.cpp) as a string.
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
   # Asyncify instruments each function that may be on the stack when the
@@ -56,3 +57,9 @@ endif()
 foreach(file index.html page.js)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${file} ${CMAKE_BINARY_DIR}/web/${file} COPYONLY)
 endforeach()
+
+# The design panel's code runs after the frame that shows a report, once:
+# built for size rather than speed, it keeps the page smaller.
+set_source_files_properties(app/calc_design.cpp app/calc_design_format.cpp app/calc_draw.cpp
+                            app/calc_draw_format.cpp app/calc_json.cpp app/calc_design_json.cpp
+                            TARGET_DIRECTORY vantreel_calc PROPERTIES COMPILE_OPTIONS -Oz)

@@ -9,12 +9,11 @@
 #include <emscripten.h>
 #include <stdint.h>
 
-#include <string>
+#include <iterator>
 
 #include "app/calc_design.h"
 #include "app/calc_draw.h"
-#include "app/design_json.h"
-#include "app/draw_json.h"
+#include "app/calc_json.h"
 #include "platform/platform.h"
 #include "platform/model/backend.h"
 #include "platform/model/cp437.h"
@@ -51,10 +50,13 @@ EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 EM_ASYNC_JS(void, page_rest, (), { await new Promise(() => {}); });
 // A report was written since the last drawing: the page asks for its design.
 EM_JS(void, page_reported, (), { Module.page.reported(); });
-// One character the program wrote, for the page's record of its answers:
+// Characters the program wrote, for the page's record of its answers:
 // control bytes as they are (the page lays the text out as the screen
-// does), the others as their Unicode characters.
-EM_JS(void, page_wrote, (int ch), { Module.page.wrote(ch); });
+// does), the others as their Unicode characters.  Read before the call
+// returns.
+EM_JS(void, page_wrote, (const uint16_t *chars, int count), {
+    Module.page.wrote(HEAPU16.subarray(chars >> 1, (chars >> 1) + count));
+});
 
 // The rows that whole-buffer scrolls took off the top of the screen since
 // the last drawing, oldest first, for the page's history.
@@ -80,14 +82,33 @@ WebReportRecord WebReport;
 // The echo of the entry just read, which the page does not read out.
 EchoRecord WebEcho;
 
+// The characters written since the page last heard of them: handed over
+// in one call at each drawing, or when the record is full, rather than one
+// call each (a report is some hundreds).
+struct WebWrittenRecord {
+    uint16_t chars[1024];
+    int count = 0;
+};
+WebWrittenRecord WebWritten;
+
+void send_written()
+{
+    if (WebWritten.count == 0)
+        return;
+    page_wrote(WebWritten.chars, WebWritten.count);
+    WebWritten.count = 0;
+}
+
 // The program's texts (plat_write_text).  The entry field is drawn on the
 // screen alone (plat_draw_text), and so is the start-up probe.
 void write(const char *bytes, size_t count)
 {
     write_to_screen(bytes, count);
     for (size_t i = echo_length(WebEcho, bytes, count); i < count; ++i) {
+        if (WebWritten.count == int(std::size(WebWritten.chars)))
+            send_written();
         uint8_t ch = uint8_t(bytes[i]);
-        page_wrote(ch < 0x20 ? ch : cp437_to_unicode(ch));
+        WebWritten.chars[WebWritten.count++] = uint16_t(ch < 0x20 ? ch : cp437_to_unicode(ch));
     }
 }
 
@@ -110,6 +131,7 @@ void told(PlatEvent event)
 
 void flush()
 {
+    send_written();
     send_scrolled_rows();
     const Screen &s = PlatformState.screen;
     for (int y = 0; y < s.rows(); ++y)
@@ -155,12 +177,12 @@ void plat_exit(int status)
 
 // The design check of the last report for the page's panel, as JSON:
 //   {"report": N, "packages": [...], "design": {...}, "advice": [...],
-//    "parts": "...", "safe_parts": "..."}
+//    "parts": "...", "safe_parts": "...", "drawings": [...]}
 // with N the report's number in this run, the packages the regulator in
 // use comes in, the object of vantreel-design --format json (its "inputs"
 // what was used), each warning's sentence in the order of its "warnings",
-// and the parts of both networks as the text block writes them;
-// {"report": 0} before the first report.
+// the parts of both networks as the text block writes them, and the
+// drawings; {"report": 0} before the first report.
 //
 // The inputs as vantreel-design takes them, each number within its range
 // or taken as not given (NaN, say): `regulator` 0 for the one the current
@@ -174,19 +196,55 @@ void plat_exit(int status)
 // Asyncify has unwound the program's stack, keeping the stack pointer below
 // its frames, so this call's frames do not touch theirs, and it never waits
 // itself.  calc_design_of_report checks the report noted as it began, and
-// the calculator goes on as if nothing had been asked.  The answer is built by
-// nlohmann/json, which allocates: this is the page's one call that does.
+// the calculator goes on as if nothing had been asked.  The answer is
+// written into a fixed buffer that holds the largest (a test writes every
+// current's); were one ever cut short, the answer would be {"report": 0},
+// the panel left as it was, never a broken text.
+namespace {
+
+char web_answer[CALC_JSON_ANSWER_SIZE];
+const char web_no_report[] = "{\"report\":0}";
+
+void put_design_answer(CalcJson json, int32_t wanted)
+{
+    const DesignRecord &d = DesignState;
+    calc_json_key(json, "packages");
+    calc_json_begin(json, false);
+    for (const CalcPackageData &p : calc_regulator(d.regulator_used).packages)
+        if (p.package != CALC_PACKAGE_DEFAULT)
+            calc_json_text(json, calc_package_name(p.package));
+    calc_json_end(json);
+    calc_json_key(json, "design");
+    calc_design_json(json, wanted);
+    calc_json_key(json, "advice");
+    calc_json_begin(json, false);
+    for (int32_t w = 0; w < CALC_WARNING_COUNT; w++) {
+        if (d.warning[w]) {
+            char sentence[CALC_ADVICE_SIZE];
+            calc_warning_advice(w, sentence);
+            calc_json_text(json, sentence);
+        }
+    }
+    calc_json_end(json);
+    static char parts[CALC_DESIGN_TEXT_SIZE];
+    calc_parts_text(parts, CALC_DESIGN_TEXT_SIZE, d.chosen);
+    calc_json_key(json, "parts");
+    calc_json_text(json, parts);
+    calc_parts_text(parts, CALC_DESIGN_TEXT_SIZE, d.safe);
+    calc_json_key(json, "safe_parts");
+    calc_json_text(json, d.safe_found ? parts : "");
+    calc_json_key(json, "drawings");
+    calc_draw_json(json);
+}
+
+} // namespace
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int package, double tolerance_pct,
                                                        double tcr_ppm, double vin_v, double vload_v,
                                                        double ambient_c, double heatsink_k_per_w)
 {
-    static std::string answer_text;
-    nlohmann::ordered_json answer;
-    answer["report"] = WebReport.number;
-    if (WebReport.number == 0) {
-        answer_text = design_json_text(answer);
-        return answer_text.c_str();
-    }
+    if (WebReport.number == 0)
+        return web_no_report;
     DesignRecord &d = DesignState;
     d = DesignRecord{};
     d.regulator = regulator > CALC_REGULATOR_AUTO && regulator < CALC_REGULATOR_COUNT ? regulator
@@ -210,27 +268,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char *web_design(int regulator, int packag
     const int32_t wanted = calc_design_of_report();
     calc_draw();
 
-    nlohmann::ordered_json packages = nlohmann::ordered_json::array();
-    for (const CalcPackageData &p : calc_regulator(d.regulator_used).packages)
-        if (p.package != CALC_PACKAGE_DEFAULT)
-            packages.push_back(calc_package_name(p.package));
-    answer["packages"] = packages;
-    answer["design"] = design_json(wanted);
-    nlohmann::ordered_json advice = nlohmann::ordered_json::array();
-    for (int32_t w = 0; w < CALC_WARNING_COUNT; w++) {
-        if (d.warning[w]) {
-            char sentence[CALC_ADVICE_SIZE];
-            calc_warning_advice(w, sentence);
-            advice.push_back(sentence);
-        }
-    }
-    answer["advice"] = advice;
-    static char parts[CALC_DESIGN_TEXT_SIZE];
-    calc_parts_text(parts, CALC_DESIGN_TEXT_SIZE, d.chosen);
-    answer["parts"] = parts;
-    calc_parts_text(parts, CALC_DESIGN_TEXT_SIZE, d.safe);
-    answer["safe_parts"] = d.safe_found ? parts : "";
-    answer["drawings"] = draw_json();
-    answer_text = design_json_text(answer);
-    return answer_text.c_str();
+    CalcJsonText answer;
+    calc_json_start(&answer, web_answer, int32_t(sizeof web_answer));
+    const CalcJson json = calc_json_of(&answer);
+    calc_json_begin(json, true);
+    calc_json_key(json, "report");
+    calc_json_whole(json, WebReport.number);
+    put_design_answer(json, wanted);
+    calc_json_end(json);
+    return calc_json_done(&answer) ? web_answer : web_no_report;
 }

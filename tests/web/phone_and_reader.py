@@ -2,7 +2,8 @@
 """The page on a phone and for a screen reader, in headless Chromium.
 
 phone: at 390 x 844 with touch, a tap on the console must give the keys to
-a text box (one that opens a touch screen's keyboard), and text sent as
+a text box (one that opens a touch screen's keyboard) that stays on the
+cursor's cell as the program writes, and text sent as
 such a keyboard sends it (inserted, and composed then taken back in part)
 must reach the program as the keys typed into build/vantreel in tmux: the
 screens are compared after every step.  The page must not scroll sideways,
@@ -52,6 +53,16 @@ LAYOUT = """(() => {
            answerLeft: box && box.left, answerRight: box && box.right, answerShown: box && box.width > 0,
            answerOverflows: last && last.scrollWidth > last.clientWidth,
            answerFont: last && parseFloat(getComputedStyle(last).fontSize) };
+})()"""
+
+# How far the box that takes the keys is from the cursor's cell, in px
+# (null without a cursor): on a touch screen it follows the cursor, for the
+# browser to keep the cursor in view above the keyboard.
+KEYS_FROM_CURSOR = """(() => {
+  const cursor = document.querySelector("#screen .cursor");
+  if (!cursor) return null;
+  const cell = cursor.getBoundingClientRect(), box = document.getElementById("keys").getBoundingClientRect();
+  return Math.max(Math.abs(box.left - cell.left), Math.abs(box.top - cell.top));
 })()"""
 
 # The program's answers in the live region, each as its rows (the design
@@ -154,6 +165,8 @@ def phone(args, env, browser):
             pane.send(keys)
             action()
             web.settle(pane, page, f"phone: step {n}, {what}")
+            off = browser.evaluate(KEYS_FROM_CURSOR)
+            expect(off is None or off < 1, f"phone: step {n}, {what}: the keys' box is {off} px off the cursor")
             if first_row is None:
                 expect(browser.evaluate(ANSWERS) == answers, f"phone: step {n}, {what}: the live region changed")
                 continue
