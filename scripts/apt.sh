@@ -11,19 +11,27 @@
 LOCK_WAIT=${LOCK_WAIT:-300}
 LOCK_RETRY=${LOCK_RETRY:-5} # seconds between tries
 
+# The time in ms, from bash's clock in microseconds: SECONDS counts whole
+# seconds of the wall clock, so a deadline made from it could come up to a
+# second early.
+apt_now_ms() {
+  local now=${EPOCHREALTIME/[.,]/}
+  echo $((now / 1000))
+}
+
 apt_get() {
-  local deadline=$((SECONDS + LOCK_WAIT)) errors status held
+  local deadline=$(($(apt_now_ms) + LOCK_WAIT * 1000)) errors status held
   errors=$(mktemp)
   while :; do
     status=0
     apt-get -o DPkg::Lock::Timeout="$LOCK_RETRY" "$@" 2>"$errors" || status=$?
     held=$(grep -m1 -E 'Could not get lock|is another process using it' "$errors" | sed 's/^E: //')
-    if [ "$status" -eq 0 ] || [ -z "$held" ] || [ "$SECONDS" -ge "$deadline" ]; then
+    if [ "$status" -eq 0 ] || [ -z "$held" ] || [ "$(apt_now_ms)" -ge "$deadline" ]; then
       cat "$errors" >&2
       rm -f "$errors"
       return "$status"
     fi
-    echo "== waiting for another package manager ($held), up to $((deadline - SECONDS)) s more"
+    echo "== waiting for another package manager ($held), up to $(((deadline - $(apt_now_ms) + 999) / 1000)) s more"
     sleep "$LOCK_RETRY"
   done
 }
