@@ -19,8 +19,7 @@ target_link_options(vantreel PRIVATE
   # cannot see where that goes.  The functions of this list (a * ends a
   # name's start) never reach a key wait: the back end's writing and
   # drawing, the design panel's answer (web_design and its JSON), the C and
-  # C++ libraries' formatting, reading of numbers, allocation and type
-  # matching.  Left out, they leave the program a quarter smaller.  A name
+  # C++ libraries' formatting, allocation and type matching.  Left out, they leave the program a quarter smaller.  A name
   # that no longer matches only brings its instrumentation back (wasm-opt
   # warns of it); a function that could reach a key wait must not be here.
   -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/asyncify_remove.txt
