@@ -10,7 +10,6 @@
 // tolerance and the drift to its value plus both, independently of the
 // others.
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "app/calc_design.h"
 #include "app/calc_text.h"
@@ -130,10 +129,12 @@ bool calc_tolerance_ok(double tolerance_pct)
 // and its software long doubles into the page.  Its digits make a whole
 // number m, the text being m / 10^decimals: while m is below 2^53, m and
 // 10^decimals are both doubles and their quotient, rounded once, is the
-// double nearest the text.  From 2^53 on, a double near the text is
-// further than 10^-decimals from the next (|value| >= 2^53 / 10^decimals,
-// so its binary exponent gives a step above 10^-decimals), and the text,
-// within half of that from `value`, has `value` itself as its nearest.
+// double nearest the text.  From 2^53 on, the text is at least
+// 2^53 / 10^decimals, and the doubles within half of 10^-decimals of it
+// are more than 10^-decimals apart (no power of two lies in that half
+// below 2^53 / 10^decimals, for any count of decimals a double's powers
+// of ten allow), so `value`, within that half of the text, is its
+// nearest.
 double calc_rounded(double value, int32_t decimals)
 {
     double magnitude = 0.0;

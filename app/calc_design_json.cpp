@@ -42,6 +42,17 @@ static void calc_put_member(CalcJson json, const char *name, double value)
     calc_put_number(json, value);
 }
 
+// A number as given, or null.
+static void calc_put_given_member(CalcJson json, const char *name, bool given, double value)
+{
+    calc_json_key(json, name);
+    if (given) {
+        calc_put_number(json, value);
+    } else {
+        calc_json_null(json);
+    }
+}
+
 static void calc_put_rounded_member(CalcJson json, const char *name, double value, int32_t decimals)
 {
     calc_json_key(json, name);
@@ -137,14 +148,11 @@ static void calc_put_inputs(CalcJson json)
     calc_put_text_member(json, "regulator", calc_regulator_name(d.regulator_used));
     calc_put_member(json, "tolerance_pct", d.tolerance_pct);
     calc_put_member(json, "tcr_ppm", d.tcr_ppm);
-    calc_json_key(json, "vin_v");
-    d.voltages_given ? calc_put_number(json, d.vin_v) : calc_json_null(json);
-    calc_json_key(json, "vload_v");
-    d.voltages_given ? calc_put_number(json, d.vload_v) : calc_json_null(json);
+    calc_put_given_member(json, "vin_v", d.voltages_given, d.vin_v);
+    calc_put_given_member(json, "vload_v", d.voltages_given, d.vload_v);
     calc_put_text_member(json, "package", calc_package_name(d.package_used));
     calc_put_member(json, "ambient_c", d.ambient_c);
-    calc_json_key(json, "heatsink_k_per_w");
-    d.heatsink_given ? calc_put_number(json, d.heatsink_k_per_w) : calc_json_null(json);
+    calc_put_given_member(json, "heatsink_k_per_w", d.heatsink_given, d.heatsink_k_per_w);
     calc_json_end(json);
 }
 
@@ -171,12 +179,10 @@ static void calc_put_constants(CalcJson json)
     calc_put_member(json, "max_ma", reg.max_ma);
     calc_put_member(json, "min_load_ma", reg.min_load_ma);
     calc_put_member(json, "vdiff_max_v", reg.vdiff_max_v);
-    calc_json_key(json, "p_spec_w");
-    package.p_spec_w > 0.0 ? calc_put_number(json, package.p_spec_w) : calc_json_null(json);
+    calc_put_given_member(json, "p_spec_w", package.p_spec_w > 0.0, package.p_spec_w);
     calc_put_member(json, "tj_max_c", reg.tj_max_c);
     calc_put_member(json, "theta_ja", package.theta_ja);
-    calc_json_key(json, "theta_jc");
-    package.theta_jc > 0.0 ? calc_put_number(json, package.theta_jc) : calc_json_null(json);
+    calc_put_given_member(json, "theta_jc", package.theta_jc > 0.0, package.theta_jc);
     calc_json_end(json);
 }
 

@@ -1,13 +1,12 @@
 // The JSON text writer: structure checked as it goes, texts escaped, and
-// numbers written as the shortest text that reads back as the same double,
+// numbers written as the shortest text that one exact step shows to read
+// back as the same double (else 17 digits, which always do),
 // all into a fixed buffer, with no allocation and without the C library's
 // number scanner (the page carries neither).
 #include <stdio.h>
 
 #include "app/calc_json.h"
 
-// Whole numbers below it are written whole, as "%.0f" writes them exactly.
-static const double calc_json_exact_whole = 9007199254740992.0;
 // Seventeen significant digits read back as the same double, always.
 static const int32_t calc_json_enough_digits = 17;
 
@@ -214,7 +213,8 @@ static void calc_json_text_number(void *context, double value)
         return;
     }
     char text[32];
-    if (value < calc_json_exact_whole && value > -calc_json_exact_whole &&
+    // Whole numbers that a double holds every one of, as "%.0f" writes them.
+    if (value < calc_exact_whole && value > -calc_exact_whole &&
         value == double(int64_t(value))) {
         calc_put(&json->out, "%.0f", value); // whole: 350, not 3.5e+02
         return;

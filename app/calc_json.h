@@ -29,8 +29,9 @@ struct CalcJson {
 };
 
 // The text writer: one value as one line of JSON, into a CalcText.  Every
-// text escaped (a byte that is not UTF-8 becomes U+FFFD), every number the
-// shortest that reads back as the same double.  A call out of place (a key
+// text escaped (each byte that is not UTF-8 becomes U+FFFD), every number
+// the shortest text that one exact step shows to read back as the same
+// double, else its 17 digits (calc_json.cpp).  A call out of place (a key
 // in a list, a value in an object without its key, an end of nothing, a
 // second value at the top) or more depth than it holds makes the text
 // unsound, and nothing more is written.

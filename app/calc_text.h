@@ -1,5 +1,7 @@
 // Text written piece by piece into a caller's fixed buffer, printf-style:
-// the design check's formats and its drawings are made of such pieces.
+// the design check's formats and its drawings are made of such pieces; and
+// decimal text read back exactly, for the figures' rounding and the JSON
+// writer's numbers.
 #pragma once
 
 #include <stdint.h>
@@ -25,5 +27,6 @@ __attribute__((format(printf, 2, 3))) void calc_put(CalcText *out, const char *f
 // where one exact step gives it (|exponent| at most 22, so that m and the
 // power of ten are both doubles and their product or quotient is rounded
 // once; false where it does not).
+static const double calc_exact_whole = 9007199254740992.0; // 2^53
 bool calc_add_digit(uint64_t *digits, char digit);
 bool calc_decimal_exact(uint64_t digits, int32_t exponent, double *value);

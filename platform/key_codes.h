@@ -1,7 +1,8 @@
 // The codes that the Windows run-time's _getch gives for keys, the one
 // table of them for the back ends that make them up from other keys: the
 // terminal's key decoder (platform/posix/keys.cpp) and the page, whose
-// table keys.js the build writes from this one (platform/web/page_keys.cpp).
+// table the build writes from this one at the head of page.js
+// (platform/web/page_keys.cpp).
 //
 // A key gives one code (a character, Enter, Backspace, Tab, Esc), or a
 // prefix and a second code: 224 for the cursor block, F11 and F12; 0 for

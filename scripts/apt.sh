@@ -15,8 +15,9 @@ LOCK_RETRY=${LOCK_RETRY:-5} # seconds between tries
 # seconds of the wall clock, so a deadline made from it could come up to a
 # second early.
 apt_now_ms() {
-  local now=${EPOCHREALTIME/[.,]/}
-  echo $((now / 1000))
+  local now=${EPOCHREALTIME:-$(date +%s.%6N)} # EPOCHREALTIME: bash 5 and later
+  now=${now/[.,]/}
+  echo $((10#$now / 1000))
 }
 
 apt_get() {

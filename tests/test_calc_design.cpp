@@ -2,11 +2,13 @@
 // from the definitions (a short calculation of their own, from the network's
 // nominal values and the regulator's data-sheet figures, not from the
 // program), the safe network's search leaving the calculator's state as it
-// found it, and the safe network never above the wanted current.
+// found it, the safe network never above the wanted current, and a figure
+// rounded as the double its decimal text reads back as.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <set>

@@ -73,7 +73,7 @@ TEST(CalcJsonText, TextsEscaped)
     }
 }
 
-TEST(CalcJsonText, NumbersShortestThatReadBack)
+TEST(CalcJsonText, NumbersThatReadBackShortWhereShown)
 {
     const struct {
         double value;

@@ -24,11 +24,11 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   // Answers kept in the live region; older ones go.
   const ANSWERS_KEPT = 20;
 
-  // The codes _getch gives for keys (keys.js, which the build writes from
-  // the terminal's table): one code by the key's name; a prefix and a code
-  // by the key's name, alone, with Shift, Ctrl, Alt (the run-time looks at
-  // Alt first, then Ctrl, then Shift); Alt with a character key, by the
-  // key's place on the keyboard.
+  // The codes _getch gives for keys (KEY_CODES, which the build writes
+  // from the terminal's table ahead of this script): one code by the key's
+  // name; a prefix and a code by the key's name, alone, with Shift, Ctrl,
+  // Alt (the run-time looks at Alt first, then Ctrl, then Shift); Alt with
+  // a character key, by the key's place on the keyboard.
   const { plain: PLAIN, extended: EXTENDED, alt: ALT_CODES } = KEY_CODES;
 
   const consoleBox = document.getElementById("console");
@@ -146,13 +146,15 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     if (answers.children.length > ANSWERS_KEPT) answers.firstChild.remove();
   }
 
-  // On a touch screen the box that takes the keys follows the cursor, so
-  // that the browser keeps the cursor in view above the keyboard and puts
-  // the keyboard's suggestions beside it.  Elsewhere the box stays where it
-  // is: a keyboard needs no place, and a box moved at every drawing costs
-  // each frame a style and layout of its own.  A touch on the console
-  // starts the following, a mouse's press ends it.
-  let keysFollow = false;
+  // The box that takes the keys stands on the cursor's cell: a screen
+  // magnifier follows it there, and on a touch screen the browser keeps it
+  // in view above the keyboard and puts the keyboard's suggestions beside
+  // it.  On a touch screen it moves with the drawing, at once; elsewhere
+  // right after the frame that shows the drawing (afterTheFrame), since a
+  // box moved with the rows costs their frame a style and layout of its
+  // own.  A touch on the console has it move at once from then on, a
+  // mouse's press after the frame again.
+  let keysAtOnce = false;
 
   // The box's place is written with the rows, before the layout that they
   // need, from a cell's size as the last layout had it: a place written
@@ -191,7 +193,7 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     const left = cursor.offsetLeft, width = cursor.offsetWidth, top = cursor.parentElement.offsetTop;
     const view = consoleBox.clientWidth, scrolled = consoleBox.scrollLeft;
     const [placedLeft, placedTop] = cellAt(cursorX, cursorY);
-    if (keysFollow && (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1)) placeKeysOn(cursor);
+    if (keysAtOnce && (Math.abs(left - placedLeft) >= 1 || Math.abs(top - placedTop) >= 1)) placeKeysOn(cursor);
     if (left < scrolled || left + width > scrolled + view)
       consoleBox.scrollLeft = left - view * 3 / 4;
   }
@@ -395,11 +397,11 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     document.getElementById("no-voltages").hidden = number(inputs.vin) !== null && number(inputs.vload) !== null;
   }
 
-  // What follows the frame that shows the program's screen: the live
-  // region's answers and the design panel of the last report, and the
-  // panel itself after the first prompt (the page comes with it hidden).
-  // Their layout, and the design's searches, would otherwise hold that
-  // frame up.
+  // What follows the frame that shows the program's screen: the keys' box
+  // on the cursor (off a touch screen), the live region's answers and the
+  // design panel of the last report, and the panel itself after the first
+  // prompt (the page comes with it hidden).  Their style and layout, and
+  // the design's searches, would otherwise hold that frame up.
   // Reports that come faster than frames (a paste) get the design of the
   // last one, once, after their answers.  A page out of sight draws no
   // frames: there it is the next task.  By then the program waits for a
@@ -416,6 +418,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   function catchUp(self) {
     self.followingFrame = false;
     if (run !== self) return;
+    // The layout is the frame's, read before anything below changes it.
+    const cursor = self.keysPending && screen.querySelector(".cursor");
+    self.keysPending = false;
+    if (cursor) placeKeysOn(cursor);
     designBox.hidden = false;
     for (const [written, cols] of self.unsaid.splice(0)) announce(written, cols);
     if (self.designPending) {
@@ -449,7 +455,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
         }
         self.cursorRow = cursorY;
         self.cursorX = cursorX;
-        if (keysFollow) placeKeys(cursorX, cursorY);
+        if (keysAtOnce) {
+          placeKeys(cursorX, cursorY);
+        } else {
+          self.keysPending = true;
+          afterTheFrame(self);
+        }
         consoleBox.scrollTop = consoleBox.scrollHeight;
         followCursor(cursorX, cursorY);
       },
@@ -518,9 +529,10 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
     answers.textContent = "";
     ended.hidden = true;
     // drawn, cursorRow, cursorX: the cells and the cursor as last drawn;
-    // unsaid: the texts written that the live region has yet to say.
+    // unsaid: the texts written that the live region has yet to say;
+    // keysPending: the keys' box is to go to the cursor after the frame.
     const self = { keys: [], waiter: null, drawn: [], cursorRow: -1, cursorX: -1, written: "", args: args.join(" "),
-                   reported: false, unsaid: [], designPending: false, followingFrame: false };
+                   reported: false, unsaid: [], designPending: false, keysPending: false, followingFrame: false };
     run = self;
     // The object is the program's Module: web_design is called on it.
     self.module = { arguments: args, thisProgram: "vantreel", page: hooks(self) };
@@ -620,12 +632,12 @@ const PALETTE = ["#0c0c0c", "#0037da", "#13a10e", "#3a96dd", "#c50f1f", "#881798
   keysBox.addEventListener("compositionend", () => { keysBox.value = sent = ""; });
 
   // A touch on the console puts the box at the cursor before the tap
-  // focuses it, and the box follows the cursor from then on; a mouse's
-  // press leaves it where it is.
+  // focuses it, and the box moves with the drawing from then on; a mouse's
+  // press has it move after the frame.
   consoleBox.addEventListener("pointerdown", e => {
-    keysFollow = e.pointerType !== "mouse";
+    keysAtOnce = e.pointerType !== "mouse";
     const cursor = screen.querySelector(".cursor");
-    if (keysFollow && cursor) placeKeysOn(cursor);
+    if (keysAtOnce && cursor) placeKeysOn(cursor);
   });
 
   // A click or a tap on the console gives the box the keys (the press

@@ -1,9 +1,11 @@
-// Writes keys.js, the page's table of the codes that _getch gives for keys,
-// from the one of platform/key_codes.h, so that the page and the terminal
-// give the same codes for a key.  The build (web.cmake) runs it under
+// Writes the page's script, page.js: the page's table of the codes that
+// _getch gives for keys, from the one of platform/key_codes.h, so that the
+// page and the terminal give the same codes for a key, then the page's own
+// script (platform/web/page.js) after it, so that the page loads one
+// script of its own, not two.  The build (web.cmake) runs it under
 // Node.js; it is no part of the page.
 //
-// keys.js defines KEY_CODES: `plain`, one code by the browser's name of the
+// The table defines KEY_CODES: `plain`, one code by the browser's name of the
 // key (KeyboardEvent.key); `extended`, by that name, the prefix and code
 // alone, with Shift, with Ctrl, with Alt; `alt`, the prefix and code of Alt
 // with a character key, by the browser's code of the key (KeyboardEvent.code,
@@ -50,11 +52,16 @@ void print_code_pair(FILE *out, const KeyCode &c)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: page_keys <keys.js to write>\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: page_keys <page.js to write> <the page's script>\n");
         return 2;
     }
-    FILE *out = fopen(argv[1], "w");
+    FILE *script = fopen(argv[2], "rb");
+    if (!script) {
+        perror(argv[2]);
+        return 1;
+    }
+    FILE *out = fopen(argv[1], "wb");
     if (!out) {
         perror(argv[1]);
         return 1;
@@ -89,7 +96,16 @@ int main(int argc, char **argv)
         }
         fprintf(out, "\n");
     }
-    fprintf(out, "  },\n};\n");
+    fprintf(out, "  },\n};\n\n");
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, script)) > 0)
+        fwrite(block, 1, got, out);
+    if (ferror(script)) {
+        perror(argv[2]);
+        return 1;
+    }
+    fclose(script);
     if (fclose(out) != 0) {
         perror(argv[1]);
         return 1;

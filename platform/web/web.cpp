@@ -197,9 +197,10 @@ void plat_exit(int status)
 // its frames, so this call's frames do not touch theirs, and it never waits
 // itself.  calc_design_of_report checks the report noted as it began, and
 // the calculator goes on as if nothing had been asked.  The answer is
-// written into a fixed buffer that holds the largest (a test writes every
-// current's); were one ever cut short, the answer would be {"report": 0},
-// the panel left as it was, never a broken text.
+// written into a fixed buffer several times the largest (a test writes the
+// design and the drawings of every 7th current in each mode within it);
+// were one ever cut short, the answer would be {"report": 0}, the panel
+// left as it was, never a broken text.
 namespace {
 
 char web_answer[CALC_JSON_ANSWER_SIZE];

@@ -184,6 +184,28 @@ def settle(pane, page, what, starting=False):
         time.sleep(POLL)
 
 
+# After the frames that the last key brought about: how far the console's
+# rows reach below the screen's last row (0: the view that follows the
+# screen shows it whole), and how far the box that takes the keys is from
+# the cursor's cell, in px (null without a cursor).
+VIEW_AND_KEYS = """new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+  const view = document.getElementById("console"), screen = document.getElementById("screen");
+  const cursor = screen.querySelector(".cursor"), box = document.getElementById("keys").getBoundingClientRect();
+  const cell = cursor && cursor.getBoundingClientRect();
+  done({ below: view.scrollHeight - document.getElementById("history").offsetHeight - screen.offsetHeight,
+         keysOff: cell && Math.max(Math.abs(box.left - cell.left), Math.abs(box.top - cell.top)) });
+}))))"""
+
+
+def view_and_keys(page, what):
+    """The screen whole in the console's view, and the keys' box on the
+    cursor, where a magnifier looks for the caret."""
+    found = page.browser.evaluate(VIEW_AND_KEYS)
+    expect(found["below"] == 0, f"{what}: the console's rows reach {found['below']} px below the screen")
+    expect(found["keysOff"] is None or found["keysOff"] < 1,
+           f"{what}: the keys' box is {found['keysOff']} px off the cursor")
+
+
 def compare_history(pane, page, name):
     """The page's history is the pane's scrollback: the same rows at its
     bottom, and nothing but blank rows above them (the page keeps no blank
@@ -293,6 +315,7 @@ def run_session(args, env, browser, server, name, arguments, how, steps):
             pane.send(for_the_pane(step))
             page.send(step)
             settle(pane, page, f"{name}: step {n} {step}")
+            view_and_keys(page, f"{name}: step {n} {step}")
         deadline = time.monotonic() + STEP_LIMIT
         while pane.status() is None or page.read()["state"] != "ended":
             expect(time.monotonic() < deadline, f"{name}: the program did not end")
