@@ -26,6 +26,7 @@ Usage: page_figures.py A/index.html B/index.html [--rounds N] [--label-a X --lab
 
 import argparse
 import os
+import re
 import statistics
 import sys
 import time
@@ -151,15 +152,18 @@ def figures_of(events):
     return navigation, enters
 
 
-# The files a page loads, where it has them: the page and its scripts.
+# The files a page may load: the page and its scripts.
 PAGE_FILES = ("index.html", "page.js", "keys.js", "vantreel.js")
 
 
 def page_bytes(index):
-    """The bytes of each of PAGE_FILES beside `index`, 0 for one it has not."""
+    """The bytes of each of PAGE_FILES that `index` loads (itself, and the
+    scripts it names), 0 for one it does not: a build folder may still hold
+    a file that an older page loaded."""
     folder = os.path.dirname(index)
-    return {name: os.path.getsize(os.path.join(folder, name)) if os.path.exists(os.path.join(folder, name)) else 0
-            for name in PAGE_FILES}
+    with open(index, encoding="utf-8") as page:
+        loaded = {"index.html"} | set(re.findall(r'<script src="([^"]+)"', page.read()))
+    return {name: os.path.getsize(os.path.join(folder, name)) if name in loaded else 0 for name in PAGE_FILES}
 
 
 # The figures, by key: what figures_of gives, wall time and thread time.
