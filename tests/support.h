@@ -1,6 +1,7 @@
 // Shared helpers of the unit tests: a fresh program state, a fixture with
 // the table of preferred values, a run of the real driver on the virtual
-// console, and the program's texts (texts.h) put together as they show.
+// console, the program's texts (texts.h) put together as they show, and a
+// search in each of its modes ahead of a design check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/calc.h"
+#include "app/calc_design.h"
 #include "console/con.h"
 #include "platform/model/vcon.h"
 
@@ -69,6 +71,24 @@ inline std::string on_screen(const std::string &message)
         if (c != '\n')
             row += c;
     return row;
+}
+
+// The three kinds of search: E24, E12 without values below 1 ohm, the array.
+struct SearchMode {
+    int32_t series_step;
+    int32_t index_floor;
+};
+inline constexpr SearchMode search_modes[] = {
+    {CALC_STEP_E24, 0}, {CALC_STEP_E12, CALC_FLOOR_BELOW_ONE_OHM}, {CALC_STEP_ARRAY, 0}};
+
+// The search of `wanted` in `mode` as the driver runs it, and a fresh
+// design record for its check.
+inline void search_for_design(const SearchMode &mode, int32_t wanted)
+{
+    SelectionState.series_step = mode.series_step;
+    SelectionState.index_floor = mode.index_floor;
+    calc_search_for(double(wanted));
+    DesignState = DesignRecord{};
 }
 
 } // namespace test

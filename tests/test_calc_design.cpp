@@ -453,18 +453,14 @@ TEST_F(CalcDesign, LeavesTheCalculatorsStateAsItWas)
 // in each mode, at the tolerances and drifts at both ends.
 TEST_F(CalcDesign, SafeNetworkNeverAboveTheWantedCurrent)
 {
-    const int32_t modes[][2] = {{CALC_STEP_E24, 0}, {CALC_STEP_E12, CALC_FLOOR_BELOW_ONE_OHM}, {CALC_STEP_ARRAY, 0}};
     const double spreads[][2] = {{0.1, 0.0}, {10.0, 5000.0}};
-    for (const auto &mode : modes) {
+    for (const auto &mode : test::search_modes) {
         for (const auto &spread : spreads) {
             for (int32_t regulator = CALC_REGULATOR_LM317L; regulator < CALC_REGULATOR_COUNT; regulator++) {
                 for (int32_t wanted = -CALC_WANTED_LIMIT_MA; wanted <= CALC_WANTED_LIMIT_MA; wanted += 7) {
                     if (wanted == 0)
                         continue;
-                    SelectionState.series_step = mode[0];
-                    SelectionState.index_floor = mode[1];
-                    calc_search_for(double(wanted));
-                    DesignState = DesignRecord{};
+                    test::search_for_design(mode, wanted);
                     DesignState.regulator = regulator;
                     DesignState.tolerance_pct = spread[0];
                     DesignState.tcr_ppm = spread[1];

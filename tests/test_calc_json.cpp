@@ -170,16 +170,12 @@ class CalcDesignJson : public test::TableTest {};
 
 TEST_F(CalcDesignJson, ThePagesObjectIsTheCommands)
 {
-    const int32_t modes[][2] = {{CALC_STEP_E24, 0}, {CALC_STEP_E12, CALC_FLOOR_BELOW_ONE_OHM}, {CALC_STEP_ARRAY, 0}};
-    for (const auto &mode : modes) {
+    for (const auto &mode : test::search_modes) {
         for (int32_t inputs = 0; inputs < 2; inputs++) {
             for (int32_t wanted = -CALC_WANTED_LIMIT_MA; wanted <= CALC_WANTED_LIMIT_MA; wanted += 7) {
                 if (wanted == 0)
                     continue;
-                SelectionState.series_step = mode[0];
-                SelectionState.index_floor = mode[1];
-                calc_search_for(double(wanted));
-                DesignState = DesignRecord{};
+                test::search_for_design(mode, wanted);
                 if (inputs == 1) {
                     DesignState.tolerance_pct = 5.0;
                     DesignState.tcr_ppm = 12.345678901234;
